@@ -1,8 +1,401 @@
 #include "player/PlayerMainFrm.h"
 
-TPlayerMainForm::TPlayerMainForm(QWidget* parent) : QMainWindow(parent)
+#include "common/PrnFrm.h"
+#include "common/SWFFile.h"
+#include "platform/flash/ShockwaveFlash.h"
+#include "platform/vcl/ErrorReport.h"
+#include "player/PlayerAboutDlg.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdint>
+#include <vector>
+
+const QString PlayerTitle = QStringLiteral("Reelstage 1.0.0");
+const QString OpenDialogFilter = QStringLiteral("ShockwaveFlash Movie (*.SWF)");
+
+// The tables leave trailing fields to their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+// One menu item of the command tables below.
+struct TItem {
+    const char* name;
+    const char* caption;      // "-" is a separator
+    const char* key = "";
+    int check = -1;           // -1 plain, 0 unchecked, 1 checked
+    std::vector<TItem> items; // a sub-menu
+};
+
+TItem Sep(const char* name) { return {name, "-"}; }
+
+const std::vector<TItem>& MainMenuTable()
 {
-    setObjectName(QStringLiteral("PlayerMainForm"));
-    setWindowTitle(QStringLiteral("Reelstage"));
-    resize(550, 400);
+    static const std::vector<TItem> table = {
+        {"Exit1", "&File", "", -1, {
+            {"Open1", "&Open", "Ctrl+O"},
+            Sep("N2"),
+            {"Close1", "&Close", "Ctrl+W"},
+            {"Print1", "&Print..."},
+            Sep("N1"),
+            {"Exit2", "E&xit", "Ctrl+Q"},
+        }},
+        {"View1", "&View", "", -1, {
+            {"OrigalSize1", "100%"},
+            Sep("N3"),
+            {"ZoomIn1", "Zoom &In"},
+            {"ZoomOut1", "Zoom &Out"},
+            Sep("N4"),
+            {"FullScreen1", "&Full Screen", "Ctrl+F", 0},
+            Sep("N5"),
+            {"Quality1", "&Quality", "", -1, {
+                {"Small1", "Low", "", 0},
+                {"Medium1", "Medium", "", 0},
+                {"High1", "High", "", 1},
+            }},
+        }},
+        {"Control1", "&Control", "", -1, {
+            {"Paly1", "&Play", "Ctrl+P"},
+            {"Rewind1", "&Rewind", "Ctrl+R"},
+            Sep("N6"),
+            {"StepForward1", "Step &Forward"},
+            {"StepBack1", "Step &Back"},
+            Sep("N7"),
+            {"Loop1", "&Loop", "", 1},
+        }},
+        {"Help1", "&Help", "", -1, {
+            {"AboutReelstage1", "&About  Reelstage"},
+        }},
+    };
+    return table;
+}
+
+const std::vector<TItem>& FlashMenuTable()
+{
+    static const std::vector<TItem> table = {
+        {"Play1", "&Play", "Ctrl+P"},
+        {"Rewind2", "&Rewind", "Ctrl+R"},
+        Sep("N8"),
+        {"StepForward2", "Step &Forward"},
+        {"StepBackward1", "Step &Backward"},
+        Sep("N9"),
+        {"Zoomin2", "Zoom &In"},
+        {"ZoomOut2", "Zoom &Out"},
+        Sep("N10"),
+        {"OrigalSize2", "100%"},
+        {"FullScreen2", "Full &Screen", "Ctrl+F", 0},
+    };
+    return table;
+}
+
+void BuildMenu(QObject* owner, QMenu* menu, const std::vector<TItem>& items)
+{
+    for (const TItem& item : items) {
+        QAction* action;
+        if (!item.items.empty()) {
+            auto* sub = new QMenu(QString::fromUtf8(item.caption), menu);
+            sub->setObjectName(QString::fromUtf8(item.name));
+            BuildMenu(owner, sub, item.items);
+            action = menu->addMenu(sub);
+        } else if (qstrcmp(item.caption, "-") == 0) {
+            action = menu->addSeparator();
+        } else {
+            action = new QAction(QString::fromUtf8(item.caption), owner);
+            menu->addAction(action);
+        }
+        action->setObjectName(QString::fromUtf8(item.name));
+        if (*item.key)
+            action->setShortcut(QKeySequence(QString::fromUtf8(item.key)));
+        if (item.check >= 0) {
+            action->setCheckable(true);
+            action->setChecked(item.check == 1);
+        }
+    }
+}
+
+QString DefaultOpenDialog(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), OpenDialogFilter);
+}
+
+} // namespace
+
+TReelstage_Main::TReelstage_Main(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), OpenDialog1(DefaultOpenDialog)
+{
+    setObjectName(QStringLiteral("Reelstage_Main"));
+    setWindowTitle(PlayerTitle);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Flash = new TShockwaveFlash(Panel1);
+    Flash->setObjectName(QStringLiteral("Flash"));
+    Flash->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(Flash);
+    setCentralWidget(Panel1);
+    Panel1->installEventFilter(this);
+
+    CreateMenus();
+    resize(487, 416);
+    FormCreate(arguments);
+}
+
+TReelstage_Main::~TReelstage_Main() = default;
+
+void TReelstage_Main::CreateMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setAccessibleName(QStringLiteral("Main menu"));
+    for (const TItem& top : MainMenuTable()) {
+        auto* menu = new QMenu(QString::fromUtf8(top.caption), MainMenu1);
+        menu->setObjectName(QString::fromUtf8(top.name));
+        BuildMenu(this, menu, top.items);
+        MainMenu1->addMenu(menu)->setObjectName(QString::fromUtf8(top.name));
+    }
+    FlashMenu = new QMenu(this);
+    FlashMenu->setObjectName(QStringLiteral("FlashMenu"));
+    BuildMenu(this, FlashMenu, FlashMenuTable());
+    // The pop-up menu repeats keys of the main menu; two live copies of a key would cancel
+    // each other out, so the pop-up's only show theirs while it is open.
+    for (QAction* action : FlashMenu->actions())
+        action->setShortcutContext(Qt::WidgetShortcut);
+
+    auto* quality = new QActionGroup(this);
+    quality->setObjectName(QStringLiteral("Quality1Group"));
+    for (const char* name : {"Small1", "Medium1", "High1"})
+        quality->addAction(Action(QString::fromLatin1(name)));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> handlers = {
+        {"Open1", [this] { Open1Click(); }},
+        {"Close1", [this] { Close1Click(); }},
+        {"Print1", [this] { Print1Click(); }},
+        {"Exit2", [this] { Exit2Click(); }},
+        {"OrigalSize1", [this] { OrigalSize1Click(); }},
+        {"OrigalSize2", [this] { OrigalSize1Click(); }},
+        {"ZoomIn1", [this] { ZoomIn1Click(); }},
+        {"Zoomin2", [this] { ZoomIn1Click(); }},
+        {"ZoomOut1", [this] { ZoomOut1Click(); }},
+        {"ZoomOut2", [this] { ZoomOut1Click(); }},
+        {"FullScreen1", [this] { FullScreen1Click(Action(QStringLiteral("FullScreen1"))); }},
+        {"FullScreen2", [this] { FullScreen1Click(Action(QStringLiteral("FullScreen2"))); }},
+        {"Small1", [this] { QualityClick(QStringLiteral("Low")); }},
+        {"Medium1", [this] { QualityClick(QStringLiteral("Medium")); }},
+        {"High1", [this] { QualityClick(QStringLiteral("High")); }},
+        {"Paly1", [this] { Paly1Click(); }},
+        {"Play1", [this] { Paly1Click(); }},
+        {"Rewind1", [this] { Rewind1Click(); }},
+        {"Rewind2", [this] { Rewind1Click(); }},
+        {"StepForward1", [this] { StepForward1Click(); }},
+        {"StepForward2", [this] { StepForward1Click(); }},
+        {"StepBack1", [this] { StepBack1Click(); }},
+        {"StepBackward1", [this] { StepBack1Click(); }},
+        {"Loop1", [this] { Loop1Click(); }},
+        {"AboutReelstage1", [this] { AboutReelstage1Click(); }},
+    };
+    for (const auto& [name, handler] : handlers)
+        if (QAction* action = Action(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, Reported(handler));
+
+    connect(Flash, &TShockwaveFlash::RightButtonDown, this,
+            [this](const QPoint& pos) { FlashRightButtonDown(pos); });
+}
+
+void TReelstage_Main::FormCreate(const QStringList& arguments)
+{
+    // The control's stored settings.
+    Flash->setScaleMode(0);
+    Flash->setQuality2(QStringLiteral("High"));
+    Flash->setLoop(true);
+    if (arguments.size() > 1) {
+        const QString movie = arguments.at(1);
+        FitWindowToMovie(movie);
+        Flash->setMovie(movie);
+        Flash->Play();
+    }
+    if (QScreen* desktop = screen()) {
+        const QRect area = desktop->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QAction* TReelstage_Main::Action(const QString& name) const
+{
+    for (QAction* action : findChildren<QAction*>(name))
+        return action;
+    return nullptr;
+}
+
+QSize TReelstage_Main::ClientSize() const
+{
+    return Panel1->size();
+}
+
+void TReelstage_Main::SetClientSize(int width, int height)
+{
+    // The menu bar may wrap onto more lines at narrow widths; ask it for the width it gets.
+    int menuHeight = MainMenu1->heightForWidth(width);
+    if (menuHeight < 0)
+        menuHeight = MainMenu1->sizeHint().height();
+    resize(width, height + menuHeight);
+}
+
+void TReelstage_Main::FitWindowToMovie(const QString& path)
+{
+    TSWFHeader header{};
+    try {
+        ReadSWFHeader(std::filesystem::path(QFile::encodeName(path).toStdString()), header);
+    } catch (...) {
+        return;   // not readable as a movie: the window keeps its size
+    }
+    // 64-bit so that hostile stage values cannot overflow the difference.
+    const int64_t w = (int64_t(header.XMax) - header.XMin) / 20;
+    const int64_t h = (int64_t(header.YMax) - header.YMin) / 20;
+    // A side that comes out negative or beyond any screen is not a stage: keep that side.
+    constexpr int64_t kMaxSide = 16384;
+    const QSize client = ClientSize();
+    const int width = (w > 0 && w <= kMaxSide) ? int(w) : client.width();
+    const int height = (h > 0 && h <= kMaxSide) ? int(h) : client.height();
+    if (width != client.width() || height != client.height())
+        SetClientSize(width, height);
+}
+
+void TReelstage_Main::Open1Click()
+{
+    const QString file = OpenDialog1 ? OpenDialog1(this) : QString();
+    if (file.isEmpty())
+        return;
+    if (Action(QStringLiteral("OrigalSize1"))->isEnabled())
+        FitWindowToMovie(file);
+    Flash->setMovie(file);
+    Flash->Play();
+}
+
+void TReelstage_Main::Close1Click()
+{
+    Flash->setMovie(MoviePlaceholder);
+    Flash->setBackgroundColor(0xFFFFFF);
+}
+
+void TReelstage_Main::Print1Click()
+{
+    PrintMovieFrame(this, *Flash, Flash->size());
+}
+
+void TReelstage_Main::Exit2Click()
+{
+    close();
+}
+
+void TReelstage_Main::OrigalSize1Click()
+{
+    if (!Flash->Movie().isEmpty())
+        FitWindowToMovie(Flash->Movie());
+}
+
+// The control magnifies for numbers below 100, so Zoom In passes 50 and Zoom Out 200, as in
+// the browser.
+void TReelstage_Main::ZoomIn1Click()
+{
+    Flash->Zoom(50);
+}
+
+void TReelstage_Main::ZoomOut1Click()
+{
+    Flash->Zoom(200);
+}
+
+void TReelstage_Main::FullScreen1Click(QAction* clicked)
+{
+    // The clicked item has already turned its own mark over.
+    const bool on = clicked->isChecked();
+    for (const char* name : {"FullScreen1", "FullScreen2"})
+        Action(QString::fromLatin1(name))->setChecked(on);
+    SetFullScreen(on);
+}
+
+void TReelstage_Main::SetFullScreen(bool on)
+{
+    if (on == FFullScreen)
+        return;
+    FFullScreen = on;
+    for (const char* name : {"OrigalSize1", "OrigalSize2"})
+        Action(QString::fromLatin1(name))->setEnabled(!on);
+    const bool wasVisible = isVisible();
+    if (on) {
+        FSavedBounds = geometry();
+        setWindowFlag(Qt::FramelessWindowHint, true);   // no caption, no sizing border
+        const QScreen* desktop = screen();
+        setGeometry(desktop ? desktop->geometry() : QRect(0, 0, width(), height()));
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        setGeometry(FSavedBounds);
+    }
+    // Changing the window's flags hides it.
+    if (wasVisible)
+        show();
+}
+
+void TReelstage_Main::QualityClick(const QString& quality)
+{
+    Flash->setQuality2(quality);
+}
+
+void TReelstage_Main::Paly1Click()
+{
+    Flash->Play();
+}
+
+void TReelstage_Main::Rewind1Click()
+{
+    Flash->Rewind();
+}
+
+void TReelstage_Main::StepForward1Click()
+{
+    Flash->Forward();
+    Flash->Play();
+}
+
+void TReelstage_Main::StepBack1Click()
+{
+    Flash->Back();
+    Flash->Play();
+}
+
+void TReelstage_Main::Loop1Click()
+{
+    Flash->setLoop(Action(QStringLiteral("Loop1"))->isChecked());
+}
+
+void TReelstage_Main::AboutReelstage1Click()
+{
+    TAboutDialog dialog(this);
+    dialog.exec();
+}
+
+bool TReelstage_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    // The control fills the panel through the layout; it takes the keys after every resize.
+    if (watched == Panel1 && event->type() == QEvent::Resize)
+        Flash->setFocus();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TReelstage_Main::FlashRightButtonDown(const QPoint& globalPos)
+{
+    FlashMenu->popup(globalPos);
 }
