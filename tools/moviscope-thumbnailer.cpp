@@ -1,5 +1,8 @@
-// Renders one frame of a movie to a PNG: moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] IN.swf OUT.png
-// Also the freedesktop thumbnailer for .swf files (moviscope.thumbnailer).
+// Renders one frame of a movie to a PNG:
+//   moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best] IN.swf OUT.png
+// The quality defaults to low: one sample per pixel gives the same pixels on every machine, the
+// pictures reference players write when asked for a frame. Also the freedesktop thumbnailer for
+// .swf files (moviscope.thumbnailer), which asks for high quality.
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
@@ -19,7 +22,8 @@ namespace {
 int Usage(const char* why)
 {
     std::fprintf(stderr, "moviscope-thumbnailer: %s\n"
-                         "usage: moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] INPUT.swf OUTPUT.png\n", why);
+                         "usage: moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best]\n"
+                         "                             INPUT.swf OUTPUT.png\n", why);
     return 1;
 }
 
@@ -39,6 +43,7 @@ constexpr int kMaxSide = 8192;
 int main(int argc, char** argv)
 {
     int frame = 0, width = 0, height = 0, fit = 0;
+    swf::Quality quality = swf::Quality::Low;
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -51,6 +56,18 @@ int main(int argc, char** argv)
             const size_t x = v.find('x');
             if (x == std::string::npos || !ParsePositive(v.substr(0, x), width) || !ParsePositive(v.substr(x + 1), height))
                 return Usage("--size needs WIDTHxHEIGHT");
+        } else if (a == "--quality" && hasValue) {
+            const std::string v = argv[++i];
+            if (v == "low")
+                quality = swf::Quality::Low;
+            else if (v == "medium")
+                quality = swf::Quality::Medium;
+            else if (v == "high")
+                quality = swf::Quality::High;
+            else if (v == "best")
+                quality = swf::Quality::Best;
+            else
+                return Usage("--quality needs low, medium, high or best");
         } else if (a == "-s" && hasValue) {
             if (!ParsePositive(argv[++i], fit))
                 return Usage("-s needs a size in pixels");
@@ -105,6 +122,7 @@ int main(int argc, char** argv)
         }
         swf::RenderOptions options;
         options.scale = swf::ScaleMode::ShowAll;
+        options.quality = quality;
         const QImage image = swf::RenderFrameImage(player, QSize(width, height), options);
         if (image.isNull() || !image.convertToFormat(QImage::Format_RGB32).save(QString::fromLocal8Bit(output.c_str()), "PNG")) {
             std::fprintf(stderr, "moviscope-thumbnailer: cannot write %s\n", output.c_str());

@@ -1,16 +1,18 @@
-// Brushes and pens from fill and line styles, with colour transforms applied.
+// Colours, matrices and gradient ramps from fill styles, with colour transforms applied.
 #pragma once
 #include "engine/display/Player.h"
 
-#include <QBrush>
-#include <QPen>
+#include <QColor>
 #include <QTransform>
+
+#include <array>
+#include <cstdint>
 
 namespace swf {
 
 QTransform ToQt(const Matrix& m);
 QColor ToQColor(Rgba c);
-// A gradient fill as a brush in shape space (the gradient square is -16384..16384 twips).
-QBrush GradientBrush(const FillStyle& fill, const ColorTransform& cx);
+// The gradient's colour at each ratio 0..255, premultiplied ARGB32.
+std::array<uint32_t, 256> GradientRamp(const Gradient& gradient, const ColorTransform& cx);
 
 } // namespace swf

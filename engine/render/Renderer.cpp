@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/render/BitmapCache.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 
@@ -19,14 +20,14 @@ constexpr int MaxDrawsPerFrame = 200000;
 constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
 
 struct Context {
-    QPainter& painter;
+    Canvas& canvas;
     const Player& player;
-    QRectF device;       // the viewport in device pixels, for culling
-    double stageScale;   // device pixels per twip at stage level
-    bool antialias;
-    bool smooth;
+    QRectF device;         // the picture in device pixels, for culling
+    double stageScale;     // device pixels per twip at stage level
+    bool smooth;           // bitmap smoothing
     QTransform maskShift;  // masks test pixel centres: they ignore the sample offset
     int drawsLeft = MaxDrawsPerFrame;
+    EdgeList edges;        // reused for every area
 };
 
 double ScaleOf(const QTransform& m)
@@ -47,63 +48,57 @@ const BitmapDefinition* FindBitmap(const Context& ctx, uint16_t id)
     return c && c->kind == Character::Kind::Bitmap ? static_cast<const BitmapDefinition*>(c) : nullptr;
 }
 
-void FillBitmap(Context& ctx, const QPainterPath& path, const FillStyle& fill, const QTransform& m,
-                const ColorTransform& cx)
+// Fills the area in ctx.edges with a fill style placed by m (shape space to device).
+void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const ColorTransform& cx, bool nonZero)
 {
-    const BitmapDefinition* bitmap = FindBitmap(ctx, fill.bitmapId);
-    if (!bitmap)
-        return;
-    QImage image = TransformedBitmapImage(*bitmap, cx);
-    if (image.isNull())
-        return;
-    QPainter& p = ctx.painter;
-    const bool smooth = ctx.smooth && (fill.type == FillStyle::RepeatingBitmap || fill.type == FillStyle::ClippedBitmap);
-    const QTransform bm = ToQt(fill.matrix);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    if (fill.type == FillStyle::RepeatingBitmap || fill.type == FillStyle::NonSmoothedRepeatingBitmap) {
-        QBrush brush(image);
-        brush.setTransform(bm);
-        p.fillPath(path, brush);
-        return;
+    if (style.IsBitmap()) {
+        const BitmapDefinition* bitmap = FindBitmap(ctx, style.bitmapId);
+        if (!bitmap)
+            return;
+        BitmapPaint paint;
+        paint.image = TransformedBitmapImage(*bitmap, cx);
+        bool invertible = false;
+        paint.toTexel = (ToQt(style.matrix) * m).inverted(&invertible);
+        if (paint.image.isNull() || !invertible)
+            return;
+        paint.repeat = style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::NonSmoothedRepeatingBitmap;
+        paint.smooth = ctx.smooth && (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
+        ctx.canvas.FillBitmap(ctx.edges, nonZero, paint);
+    } else if (style.IsGradient()) {
+        GradientPaint paint;
+        paint.kind = style.type == FillStyle::LinearGradient ? GradientPaint::Kind::Linear
+                     : style.type == FillStyle::RadialGradient ? GradientPaint::Kind::Radial
+                                                              : GradientPaint::Kind::Focal;
+        paint.spread = style.gradient.spread;
+        paint.focal = std::clamp(style.gradient.focalPoint, -0.98, 0.98);
+        paint.ramp = GradientRamp(style.gradient, cx);
+        bool invertible = false;
+        paint.toGradient = (ToQt(style.matrix) * m).inverted(&invertible);
+        if (!invertible) // a gradient squeezed to nothing shows its last colour
+            ctx.canvas.FillSolid(ctx.edges, nonZero, paint.ramp[255]);
+        else
+            ctx.canvas.FillGradient(ctx.edges, nonZero, paint);
+    } else {
+        ctx.canvas.FillSolid(ctx.edges, nonZero, Premultiplied(cx.Apply(style.color)));
     }
-    p.save();
-    p.setClipPath(path, Qt::IntersectClip);
-    p.setTransform(bm * m);
-    p.drawImage(QPointF(0, 0), image);
-    p.restore();
 }
 
-QPen MakePen(Context& ctx, const LineStyle& line, const QTransform& m, const ColorTransform& cx)
+void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
 {
-    QPen pen;
-    if (line.fill && line.fill->IsGradient())
-        pen.setBrush(GradientBrush(*line.fill, cx));
-    else
-        pen.setColor(ToQColor(cx.Apply(line.color)));
-    const double twips = line.width;
-    if (line.noHScale || line.noVScale) {
-        pen.setCosmetic(true);
-        pen.setWidthF(std::max(1.0, twips * ctx.stageScale));
-    } else if (twips * ScaleOf(m) < 1.0) {
-        pen.setCosmetic(true); // hairline: one device pixel
-        pen.setWidthF(1.0);
+    const LineStyle& style = *line.style;
+    ctx.edges.Clear();
+    if (style.noHScale || style.noVScale) {
+        // the width is in stage twips whatever the object's scale
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * ctx.stageScale)), QTransform());
+    } else if (style.width * ScaleOf(m) < 1.0) {
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, 1.0), QTransform()); // hairline: one device pixel
     } else {
-        pen.setWidthF(twips);
+        ctx.edges.AddPath(line.outline, m);
     }
-    switch (line.startCap) {
-    case LineStyle::Cap::Round: pen.setCapStyle(Qt::RoundCap); break;
-    case LineStyle::Cap::None: pen.setCapStyle(Qt::FlatCap); break;
-    case LineStyle::Cap::Square: pen.setCapStyle(Qt::SquareCap); break;
-    }
-    switch (line.join) {
-    case LineStyle::Join::Round: pen.setJoinStyle(Qt::RoundJoin); break;
-    case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
-    case LineStyle::Join::Miter:
-        pen.setJoinStyle(Qt::MiterJoin);
-        pen.setMiterLimit(std::max(1.0, line.miterLimit));
-        break;
-    }
-    return pen;
+    if (style.fill && style.fill->IsGradient())
+        FillArea(ctx, *style.fill, m, cx, true);
+    else
+        ctx.canvas.FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
 }
 
 bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double margin)
@@ -119,40 +114,41 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& plac
     if (!Visible(ctx, m, shape.bounds, 40))
         return;
     auto geometry = GeometryOf(shape);
-    QPainter& p = ctx.painter;
-    p.setTransform(m);
     for (const ShapeGeometry::Layer& layer : geometry->layers) {
         for (const ShapeGeometry::Fill& fill : layer.fills) {
             if (--ctx.drawsLeft < 0)
                 return;
-            const FillStyle& style = *fill.style;
-            if (style.IsBitmap())
-                FillBitmap(ctx, fill.path, style, m, cx);
-            else if (style.IsGradient())
-                p.fillPath(fill.path, GradientBrush(style, cx));
-            else
-                p.fillPath(fill.path, ToQColor(cx.Apply(style.color)));
+            ctx.edges.Clear();
+            AddContours(ctx.edges, fill.contours, m);
+            FillArea(ctx, *fill.style, m, cx, shape.nonZeroWinding);
         }
         for (const ShapeGeometry::Line& line : layer.lines) {
             if (--ctx.drawsLeft < 0)
                 return;
-            p.strokePath(line.path, MakePen(ctx, *line.style, m, cx));
+            StrokeLine(ctx, line, m, cx);
         }
     }
 }
 
-// The area an object covers, in device pixels, for use as a mask.
-void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, QPainterPath& out, int nesting)
+// Adds the area an object covers to the mask being built.
+void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting)
 {
     if (!obj.character || nesting > MaxDrawNesting || --ctx.drawsLeft < 0)
         return;
     if (obj.character->kind == Character::Kind::Shape) {
-        auto geometry = GeometryOf(static_cast<const ShapeCharacter&>(*obj.character));
-        out.addPath(Snapped(ctx, m).map(geometry->outline));
+        const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
+        const QTransform placed = Snapped(ctx, m) * ctx.maskShift;
+        auto geometry = GeometryOf(shape);
+        for (const ShapeGeometry::Layer& layer : geometry->layers)
+            for (const ShapeGeometry::Fill& fill : layer.fills) {
+                ctx.edges.Clear();
+                AddContours(ctx.edges, fill.contours, placed);
+                ctx.canvas.AddToMask(ctx.edges, shape.nonZeroWinding);
+            }
     } else if (obj.sprite) {
         for (const auto& [depth, child] : obj.sprite->List())
             if (child.clipDepth == 0)
-                CollectMask(ctx, child, ToQt(child.matrix) * m, out, nesting + 1);
+                CollectMask(ctx, child, ToQt(child.matrix) * m, nesting + 1);
     }
 }
 
@@ -179,11 +175,10 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
 {
     if (nesting > MaxDrawNesting)
         return;
-    QPainter& p = ctx.painter;
     std::vector<uint16_t> masks; // clip depths of the masks in force, innermost last
     for (const auto& [depth, obj] : list) {
         while (!masks.empty() && depth > masks.back()) {
-            p.restore();
+            ctx.canvas.PopMask();
             masks.pop_back();
         }
         if (ctx.drawsLeft < 0)
@@ -192,12 +187,9 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
             continue;
         const QTransform m = ToQt(obj.matrix) * parent;
         if (obj.clipDepth > 0) {
-            QPainterPath area;
-            area.setFillRule(Qt::WindingFill);
-            CollectMask(ctx, obj, m, area, nesting);
-            p.save();
-            p.setTransform(QTransform());
-            p.setClipPath(ctx.maskShift.map(area), Qt::IntersectClip);
+            ctx.canvas.BeginMask();
+            CollectMask(ctx, obj, m, nesting);
+            ctx.canvas.EndMask();
             masks.push_back(obj.clipDepth);
             continue;
         }
@@ -206,7 +198,7 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
         DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
     }
     while (!masks.empty()) {
-        p.restore();
+        ctx.canvas.PopMask();
         masks.pop_back();
     }
 }
@@ -239,12 +231,18 @@ QTransform StageTransform(const Rect& stage, const QRectF& viewport, const Rende
 
 namespace {
 
-void DrawFrame(const Player& player, QPainter& painter, const QTransform& base, const QRectF& device, double stageScale,
-               bool antialias, bool smooth, const QTransform& maskShift = {})
+// One sample per pixel of the area, taken at the pixel centre moved by offset.
+QImage RenderPass(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
+                  double stageScale, bool smooth, QPointF offset)
 {
-    painter.setRenderHint(QPainter::Antialiasing, antialias);
-    Context ctx{painter, player, device, stageScale, antialias, smooth, maskShift};
-    DrawList(ctx, player.Root(), base, ColorTransform{}, 0);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    Canvas canvas(image);
+    const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
+    Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}};
+    DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
+    return image;
 }
 
 // Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
@@ -256,14 +254,7 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
                     double stageScale, bool smooth)
 {
     QImage samples[4];
-    auto pass = [&](int i) {
-        samples[i] = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        samples[i].fill(background);
-        QPainter p(&samples[i]);
-        const QTransform shift = QTransform::fromTranslate(-area.x() - SampleOffsets[i].x(), -area.y() - SampleOffsets[i].y());
-        DrawFrame(player, p, base * shift, QRectF(0, 0, area.width(), area.height()), stageScale, false, smooth,
-                  QTransform::fromTranslate(SampleOffsets[i].x(), SampleOffsets[i].y()));
-    };
+    auto pass = [&](int i) { samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i]); };
     // Large pictures draw their samples two at a time; the player and the caches are only read.
     if (area.width() * int64_t(area.height()) >= 200'000) {
         auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
@@ -298,6 +289,9 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
     return out;
 }
 
+// Pictures larger than this are drawn in bands, so memory stays bounded (printing, big zooms).
+constexpr int64_t MaxBandPixels = 4'000'000;
+
 } // namespace
 
 void RenderFrame(const Player& player, QPainter& painter, const QRectF& viewport, const RenderOptions& options)
@@ -307,22 +301,24 @@ void RenderFrame(const Player& player, QPainter& painter, const QRectF& viewport
     const QColor background((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
     painter.setClipRect(viewport, Qt::IntersectClip);
     const QTransform stage = StageTransform(player.Stage(), viewport, options);
+    // Low: one sample per pixel, no smoothing. Medium: edges smoothed, bitmaps not. High, best: both.
     const bool low = options.quality == Quality::Low || options.quality == Quality::AutoLow;
-    const bool medium = options.quality == Quality::Medium;
-    const bool smooth = !low && !medium;
+    const bool smooth = !low && options.quality != Quality::Medium;
     // Drawing works in device coordinates from here on; the painter's own transform is folded in.
     const QTransform base = stage * painter.transform();
     const double stageScale = ScaleOf(base);
     QRect area = painter.transform().mapRect(viewport).toAlignedRect();
     if (QPaintDevice* dev = painter.device())
         area &= QRect(0, 0, dev->width(), dev->height());
-    if (!low && !medium && !area.isEmpty() && area.width() * int64_t(area.height()) <= 16'000'000) {
-        QImage image = Multisampled(player, base, area, background, stageScale, smooth);
-        painter.resetTransform();
-        painter.drawImage(area.topLeft(), image);
-    } else {
-        painter.fillRect(viewport, background);
-        DrawFrame(player, painter, base, painter.transform().mapRect(viewport), stageScale, !low, smooth);
+    painter.resetTransform();
+    if (!area.isEmpty()) {
+        const int bandHeight = int(std::clamp<int64_t>(MaxBandPixels / area.width(), 1, area.height()));
+        for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
+            const QRect band(area.left(), top, area.width(), std::min(bandHeight, area.bottom() + 1 - top));
+            const QImage image = low ? RenderPass(player, base, band, background, stageScale, smooth, QPointF())
+                                     : Multisampled(player, base, band, background, stageScale, smooth);
+            painter.drawImage(band.topLeft(), image);
+        }
     }
     painter.restore();
 }

@@ -1,5 +1,8 @@
 #include "engine/render/ShapeGeometry.h"
 
+#include <QPainterPathStroker>
+#include <QPen>
+
 #include <map>
 #include <unordered_map>
 
@@ -24,10 +27,10 @@ struct Edge {
 };
 
 // Joins directed edges into closed contours: each contour follows edges end to start.
-QPainterPath JoinContours(const std::vector<Edge>& edges, Qt::FillRule rule)
+std::vector<ShapeGeometry::Segment> JoinContours(const std::vector<Edge>& edges)
 {
-    QPainterPath path;
-    path.setFillRule(rule);
+    std::vector<ShapeGeometry::Segment> path;
+    path.reserve(edges.size() + 1);
     std::unordered_multimap<Point, size_t, PointHash> byStart;
     byStart.reserve(edges.size());
     for (size_t i = 0; i < edges.size(); ++i)
@@ -37,15 +40,11 @@ QPainterPath JoinContours(const std::vector<Edge>& edges, Qt::FillRule rule)
         if (used[first])
             continue;
         const Point start = edges[first].from;
-        path.moveTo(start.x, start.y);
         size_t cur = first;
         for (;;) {
             used[cur] = true;
             const Edge& e = edges[cur];
-            if (e.curved)
-                path.quadTo(e.control.x, e.control.y, e.to.x, e.to.y);
-            else
-                path.lineTo(e.to.x, e.to.y);
+            path.push_back({e.from.x, e.from.y, e.control.x, e.control.y, e.to.x, e.to.y, e.curved});
             if (e.to == start)
                 break;
             size_t next = SIZE_MAX;
@@ -56,12 +55,30 @@ QPainterPath JoinContours(const std::vector<Edge>& edges, Qt::FillRule rule)
                     break;
                 }
             if (next == SIZE_MAX)
-                break; // an open contour: closed by the fill anyway
+                break; // an open contour: the edge list closes it with a straight edge
             cur = next;
         }
-        path.closeSubpath();
     }
     return path;
+}
+
+QPen StrokePen(const LineStyle& line)
+{
+    QPen pen(Qt::black, std::max<double>(line.width, 1));
+    switch (line.startCap) {
+    case LineStyle::Cap::Round: pen.setCapStyle(Qt::RoundCap); break;
+    case LineStyle::Cap::None: pen.setCapStyle(Qt::FlatCap); break;
+    case LineStyle::Cap::Square: pen.setCapStyle(Qt::SquareCap); break;
+    }
+    switch (line.join) {
+    case LineStyle::Join::Round: pen.setJoinStyle(Qt::RoundJoin); break;
+    case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
+    case LineStyle::Join::Miter:
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(std::max(1.0, line.miterLimit));
+        break;
+    }
+    return pen;
 }
 
 struct LayerEdges {
@@ -74,7 +91,6 @@ struct LayerEdges {
 
 ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
 {
-    const Qt::FillRule rule = nonZeroWinding ? Qt::WindingFill : Qt::OddEvenFill;
     std::vector<LayerEdges> layers;
     auto newLayer = [&](const ShapeStyles& styles) {
         LayerEdges l;
@@ -123,15 +139,12 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
     }
 
     ShapeGeometry g;
-    g.outline.setFillRule(Qt::WindingFill);
     for (const LayerEdges& l : layers) {
         ShapeGeometry::Layer layer;
         for (size_t i = 0; i < l.fillEdges.size(); ++i) {
             if (l.fillEdges[i].empty())
                 continue;
-            QPainterPath p = JoinContours(l.fillEdges[i], rule);
-            g.outline.addPath(p);
-            layer.fills.push_back({&l.styles->fills[i], std::move(p)});
+            layer.fills.push_back({&l.styles->fills[i], JoinContours(l.fillEdges[i])});
         }
         for (size_t i = 0; i < l.lineEdges.size(); ++i) {
             if (l.lineEdges[i].empty())
@@ -154,12 +167,38 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
                     last = Point{INT32_MIN, INT32_MIN};
                 }
             }
-            layer.lines.push_back({&l.styles->lines[i], std::move(p)});
+            QPainterPath outline = Stroke(p, l.styles->lines[i], l.styles->lines[i].width);
+            layer.lines.push_back({&l.styles->lines[i], std::move(p), std::move(outline)});
         }
         if (!layer.fills.empty() || !layer.lines.empty())
             g.layers.push_back(std::move(layer));
     }
     return g;
+}
+
+QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width)
+{
+    QPainterPathStroker stroker(StrokePen(line));
+    stroker.setWidth(width);
+    return stroker.createStroke(path);
+}
+
+void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& contours, const QTransform& m)
+{
+    bool first = true;
+    int32_t lastX = 0, lastY = 0;
+    for (const ShapeGeometry::Segment& s : contours) {
+        if (first || s.x0 != lastX || s.y0 != lastY)
+            edges.MoveTo(m.map(QPointF(s.x0, s.y0)));
+        first = false;
+        if (s.curved)
+            edges.QuadTo(m.map(QPointF(s.cx, s.cy)), m.map(QPointF(s.x1, s.y1)));
+        else
+            edges.LineTo(m.map(QPointF(s.x1, s.y1)));
+        lastX = s.x1;
+        lastY = s.y1;
+    }
+    edges.Close();
 }
 
 std::shared_ptr<const ShapeGeometry> GeometryOf(const ShapeCharacter& shape)

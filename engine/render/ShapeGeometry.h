@@ -1,5 +1,6 @@
 // A shape's records turned into paths once: closed fill contours per fill style, strokes per line style.
 #pragma once
+#include "engine/render/Rasterizer.h"
 #include "engine/swf/Movie.h"
 
 #include <QPainterPath>
@@ -10,21 +11,31 @@
 namespace swf {
 
 struct ShapeGeometry {
+    struct Segment {             // twips, shape space
+        int32_t x0, y0, cx, cy, x1, y1;
+        bool curved;
+    };
     struct Fill {
         const FillStyle* style;
-        QPainterPath path;       // twips, shape space
+        std::vector<Segment> contours; // closed, one after another
     };
     struct Line {
         const LineStyle* style;
         QPainterPath path;
+        QPainterPath outline;    // the area the stroke covers at its own width, shape space
     };
     struct Layer {               // styles in force until the next new-styles record
         std::vector<Fill> fills;
         std::vector<Line> lines;
     };
     std::vector<Layer> layers;
-    QPainterPath outline;        // union of all fill areas, for masks
 };
+
+// Adds the contours, mapped by m, to a rasterizer edge list.
+void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& contours, const QTransform& m);
+
+// The area a stroke of the line's caps and joins covers at the given width (path units).
+QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width);
 
 ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding);
 

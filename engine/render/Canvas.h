@@ -1,0 +1,60 @@
+// A premultiplied ARGB32 picture that filled areas are blended into: solid colours, gradients and
+// bitmaps, limited by a stack of clip-depth masks.
+#pragma once
+#include "engine/render/Rasterizer.h"
+#include "engine/swf/Records.h"
+
+#include <QImage>
+#include <QTransform>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace swf {
+
+struct GradientPaint {
+    enum class Kind { Linear, Radial, Focal };
+    Kind kind = Kind::Linear;
+    Gradient::Spread spread = Gradient::Spread::Pad;
+    double focal = 0;                 // focal point on the x axis, -1..1 of the radius
+    QTransform toGradient;            // device pixels to the gradient square (-16384..16384)
+    std::array<uint32_t, 256> ramp{}; // premultiplied colour per ratio
+};
+
+struct BitmapPaint {
+    QImage image;                     // premultiplied ARGB32
+    QTransform toTexel;               // device pixels to bitmap pixels
+    bool repeat = false, smooth = false;
+};
+
+class Canvas {
+public:
+    explicit Canvas(QImage& target); // target must be Format_ARGB32_Premultiplied
+    QRect Bounds() const { return FBounds; }
+
+    void FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied);
+    void FillGradient(EdgeList& area, bool nonZero, const GradientPaint& paint);
+    void FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint);
+
+    // The union of the areas added between BeginMask and EndMask, within the mask before it,
+    // limits every fill until PopMask.
+    void BeginMask();
+    void AddToMask(EdgeList& area, bool nonZero);
+    void EndMask();
+    void PopMask();
+    bool Masked() const { return !FMasks.empty(); }
+
+    // The mask in force, one byte per pixel (0 or 1), or null when nothing is masked.
+    const uint8_t* MaskRow(int y) const;
+
+private:
+    QImage& FImage;
+    QRect FBounds;
+    std::vector<std::vector<uint8_t>> FMasks; // in force, innermost last
+    std::vector<std::vector<uint8_t>> FBuilding;
+};
+
+uint32_t Premultiplied(Rgba c);
+
+} // namespace swf

@@ -1,0 +1,233 @@
+#include "engine/render/Rasterizer.h"
+
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+
+namespace {
+
+constexpr int64_t One = int64_t(1) << EdgeList::FractionBits;
+constexpr int64_t Half = One / 2;
+// Keeps every product of the exact crossing test inside 64 bits (about two million pixels).
+constexpr int64_t Limit = int64_t(1) << 29;
+constexpr int MaxCurveSteps = 512;
+
+int64_t ToFixed(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double f = std::round(v * double(One));
+    return f < -double(Limit) ? -Limit : f > double(Limit) ? Limit : int64_t(f);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// First row whose centre lies at or below fixed-point y.
+int64_t RowAt(int64_t y) { return CeilDiv(y - Half, One); }
+
+double Length(QPointF p) { return std::sqrt(p.x() * p.x() + p.y() * p.y()); }
+
+int CurveSteps(double secondDifference)
+{
+    const double n = std::ceil(std::sqrt(secondDifference / EdgeList::Tolerance));
+    return n < 1 || !(n == n) ? 1 : n > MaxCurveSteps ? MaxCurveSteps : int(n);
+}
+
+struct Active {
+    int64_t q, r, d, stepQ, stepR; // first covered column = q + (r != 0); exact, stepped per row
+    int64_t rowEnd;
+    int dir;
+    int64_t X() const { return q + (r != 0); }
+};
+
+} // namespace
+
+void EdgeList::Clear()
+{
+    FEdges.clear();
+    FStart = FPen = QPointF();
+}
+
+void EdgeList::AddLine(QPointF a, QPointF b)
+{
+    int64_t x0 = ToFixed(a.x()), y0 = ToFixed(a.y()), x1 = ToFixed(b.x()), y1 = ToFixed(b.y());
+    if (y0 == y1)
+        return; // horizontal edges cross no row centre
+    int dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    FEdges.push_back({x0, y0, x1, y1, dir});
+}
+
+void EdgeList::MoveTo(QPointF p)
+{
+    Close();
+    FStart = FPen = p;
+}
+
+void EdgeList::LineTo(QPointF p)
+{
+    AddLine(FPen, p);
+    FPen = p;
+}
+
+void EdgeList::QuadTo(QPointF c, QPointF p)
+{
+    // n chords of a quadratic stray at most |p0 - 2c + p1| / (4 n^2)
+    const QPointF p0 = FPen;
+    const int n = CurveSteps(Length(p0 - 2 * c + p) / 4);
+    QPointF last = p0;
+    for (int i = 1; i < n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        const QPointF q = u * u * p0 + 2 * u * t * c + t * t * p;
+        AddLine(last, q);
+        last = q;
+    }
+    AddLine(last, p);
+    FPen = p;
+}
+
+void EdgeList::CubicTo(QPointF c1, QPointF c2, QPointF p)
+{
+    // a cubic's second derivative is at most 6 max(|p0 - 2c1 + c2|, |c1 - 2c2 + p1|)
+    const QPointF p0 = FPen;
+    const double dd = std::max(Length(p0 - 2 * c1 + c2), Length(c1 - 2 * c2 + p));
+    const int n = CurveSteps(dd * 3 / 4);
+    QPointF last = p0;
+    for (int i = 1; i < n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        const QPointF q = u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p;
+        AddLine(last, q);
+        last = q;
+    }
+    AddLine(last, p);
+    FPen = p;
+}
+
+void EdgeList::Close()
+{
+    if (FPen != FStart)
+        AddLine(FPen, FStart);
+    FPen = FStart;
+}
+
+void EdgeList::AddPath(const QPainterPath& path, const QTransform& m)
+{
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        const QPointF p = m.map(QPointF(e.x, e.y));
+        if (e.isMoveTo()) {
+            MoveTo(p);
+        } else if (e.isLineTo()) {
+            LineTo(p);
+        } else if (e.isCurveTo() && i + 2 < count) {
+            const QPainterPath::Element& c2 = path.elementAt(i + 1);
+            const QPainterPath::Element& to = path.elementAt(i + 2);
+            CubicTo(p, m.map(QPointF(c2.x, c2.y)), m.map(QPointF(to.x, to.y)));
+            i += 2;
+        }
+    }
+    Close();
+}
+
+void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
+{
+    std::vector<EdgeList::Edge>& edges = list.MutableEdges();
+    if (edges.empty() || clip.isEmpty())
+        return;
+    std::sort(edges.begin(), edges.end(), [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; });
+    int64_t lastRow = INT64_MIN;
+    for (const EdgeList::Edge& e : edges)
+        lastRow = std::max(lastRow, RowAt(e.y1));
+    const int64_t yEnd = std::min<int64_t>(lastRow, int64_t(clip.bottom()) + 1);
+    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
+
+    thread_local std::vector<Active> active;
+    active.clear();
+    size_t next = 0;
+    int64_t y = std::max<int64_t>(RowAt(edges.front().y0), clip.top());
+    while (y < yEnd) {
+        while (next < edges.size() && RowAt(edges[next].y0) <= y) {
+            const EdgeList::Edge& e = edges[next++];
+            const int64_t rowEnd = RowAt(e.y1);
+            if (rowEnd <= y)
+                continue;
+            // column of the first centre at or right of the crossing: ceil((N - Half*dy) / (One*dy))
+            const int64_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
+            const int64_t yc = y * One + Half;
+            const int64_t v = e.x0 * dy + (yc - e.y0) * dx - Half * dy;
+            Active a;
+            a.d = One * dy;
+            a.q = FloorDiv(v, a.d);
+            a.r = v - a.q * a.d;
+            a.stepQ = FloorDiv(One * dx, a.d);
+            a.stepR = One * dx - a.stepQ * a.d;
+            a.rowEnd = rowEnd;
+            a.dir = e.dir;
+            active.push_back(a);
+        }
+        if (active.empty()) {
+            if (next >= edges.size())
+                break;
+            y = std::max(y + 1, RowAt(edges[next].y0));
+            continue;
+        }
+        // Nearly sorted from the row before: insertion sort.
+        for (size_t i = 1; i < active.size(); ++i) {
+            Active a = active[i];
+            const int64_t x = a.X();
+            size_t j = i;
+            while (j > 0 && active[j - 1].X() > x) {
+                active[j] = active[j - 1];
+                --j;
+            }
+            active[j] = a;
+        }
+        int winding = 0;
+        int64_t start = 0;
+        for (const Active& a : active) {
+            const bool wasIn = nonZero ? winding != 0 : (winding & 1) != 0;
+            winding += a.dir;
+            const bool isIn = nonZero ? winding != 0 : (winding & 1) != 0;
+            if (!wasIn && isIn) {
+                start = a.X();
+            } else if (wasIn && !isIn) {
+                const int64_t x0 = std::max(start, xMin), x1 = std::min(a.X(), xMax);
+                if (x0 < x1)
+                    sink.Span(int(y), int(x0), int(x1));
+            }
+        }
+        size_t keep = 0;
+        for (Active& a : active) {
+            if (a.rowEnd <= y + 1)
+                continue;
+            a.q += a.stepQ;
+            a.r += a.stepR;
+            if (a.r >= a.d) {
+                a.r -= a.d;
+                ++a.q;
+            }
+            active[keep++] = a;
+        }
+        active.resize(keep);
+        ++y;
+    }
+}
+
+} // namespace swf

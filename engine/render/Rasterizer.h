@@ -1,0 +1,53 @@
+// Scanline filling at pixel centres. A centre that lies exactly on an edge belongs to the area on
+// the edge's left or upper side, so shapes that share an edge neither overlap nor leave a gap,
+// and an edge on a whole or half pixel lands where the reference player puts it.
+#pragma once
+#include <QPointF>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+class QPainterPath;
+class QTransform;
+
+namespace swf {
+
+// Polygon edges in device pixels, fixed point with 8 fraction bits; curves are flattened on entry.
+class EdgeList {
+public:
+    struct Edge {
+        int64_t x0, y0, x1, y1; // y0 < y1
+        int dir;                // +1 downwards as drawn, -1 upwards
+    };
+    static constexpr int FractionBits = 8;
+    static constexpr double Tolerance = 0.05; // largest flattening error, pixels
+
+    void Clear();
+    void MoveTo(QPointF p);
+    void LineTo(QPointF p);
+    void QuadTo(QPointF control, QPointF to);
+    void CubicTo(QPointF c1, QPointF c2, QPointF to);
+    void Close(); // back to the contour's start with a straight edge
+    void AddPath(const QPainterPath& path, const QTransform& m); // every subpath closed
+    bool Empty() const { return FEdges.empty(); }
+    const std::vector<Edge>& Edges() const { return FEdges; }
+    std::vector<Edge>& MutableEdges() { return FEdges; }
+
+private:
+    void AddLine(QPointF a, QPointF b);
+    std::vector<Edge> FEdges;
+    QPointF FStart, FPen;
+};
+
+// Receives the covered runs [x0, x1) of row y, rows in rising order.
+struct SpanSink {
+    virtual void Span(int y, int x0, int x1) = 0;
+protected:
+    ~SpanSink() = default;
+};
+
+// Fills the edges (even-odd or non-zero) inside clip. Reorders the list's edges.
+void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink);
+
+} // namespace swf
