@@ -40,6 +40,7 @@ std::shared_ptr<SpriteInstance> SpriteInstance::MakeSprite(const Character& c, D
     if (c.kind != Character::Kind::Sprite || FNesting + 1 >= PlayLimits::MaxNesting)
         return nullptr;
     auto sprite = std::make_shared<SpriteInstance>(&static_cast<const SpriteCharacter&>(c).timeline, FNesting + 1);
+    sprite->FParent = weak_from_this();
     sprite->Step(dictionary, budget, background);
     return sprite;
 }
@@ -123,6 +124,10 @@ void SpriteInstance::RunFrame(int frame, Dictionary& dictionary, PlayBudget& bud
                 } else if constexpr (std::is_same_v<T, SetBackgroundColor>) {
                     if (background)
                         *background = t.color;
+                } else if constexpr (std::is_same_v<T, DoAction>) {
+                    QueueActions(t.actions.get(), false, budget);
+                } else if constexpr (std::is_same_v<T, DoInitAction>) {
+                    QueueActions(t.actions.get(), true, budget);
                 }
             },
             tag);
@@ -145,6 +150,8 @@ void SpriteInstance::Step(Dictionary& dictionary, PlayBudget& budget, Rgba* back
     StepChildren(dictionary, budget, background);
     if (budget.tagsLeft < 0)
         return;
+    if (!FPlaying && FFrame >= 1)
+        return; // stopped by a script
     int total = TotalFrames();
     if (FFrame >= total) {
         if (total <= 1 && FFrame >= 1)

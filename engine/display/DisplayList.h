@@ -1,5 +1,6 @@
 // What is on stage: character instances by depth, sprites with their own playheads.
 #pragma once
+#include "engine/display/Actions.h"
 #include "engine/swf/Movie.h"
 
 #include <map>
@@ -32,15 +33,23 @@ struct PlayLimits {
     static constexpr size_t MaxObjects = 100000;    // display objects alive at once, all levels
 };
 
+// Frame scripts wait here until the frame's tags have run everywhere (TimelineActions.cpp runs them).
+struct QueuedActions {
+    std::weak_ptr<SpriteInstance> sprite;           // empty: the root timeline
+    const ActionBlock* actions = nullptr;
+    bool init = false;                              // DoInitAction: once per player
+};
+
 struct PlayBudget {
     int tagsLeft = PlayLimits::MaxTagsPerFrame;
     size_t* alive = nullptr;                        // the player's count of live objects
+    std::vector<QueuedActions>* actions = nullptr;  // null: scripts do not run (a host seek)
 };
 
 using Dictionary = std::map<uint16_t, std::shared_ptr<const Character>>;
 
 // A timeline being played: the root movie or one sprite instance.
-class SpriteInstance {
+class SpriteInstance : public std::enable_shared_from_this<SpriteInstance> {
 public:
     SpriteInstance(const Timeline* timeline, int nesting) : FTimeline(timeline), FNesting(nesting) {}
     const DisplayList& List() const { return FList; }
@@ -59,7 +68,26 @@ public:
     size_t Reset();
     size_t CountObjects() const;
 
+    // Timeline actions (TimelineActions.cpp)
+    bool Playing() const { return FPlaying; }
+    void SetPlaying(bool playing) { FPlaying = playing; }
+    // A script's goto: the frames passed run their tags but not their scripts; the frame's own are queued.
+    void ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
+    int FindLabel(const std::string& label) const; // 1-based, 0 when none
+    std::shared_ptr<SpriteInstance> ChildByName(const std::string& name) const;
+    std::string NameOf(const SpriteInstance* child) const; // "" when it is not on this timeline
+    std::shared_ptr<SpriteInstance> ParentSprite() const { return FParent.lock(); } // null for the root's children
+    int Nesting() const { return FNesting; }
+    ActionVariableMap& Variables();
+    const ActionVariableMap* FindVariables() const { return FVariables.get(); }
+
 private:
+    void QueueActions(const ActionBlock* actions, bool init, PlayBudget& budget);
+    bool FPlaying = true;
+    bool FQuiet = false;                     // a goto passing frames: their scripts do not run
+    std::weak_ptr<SpriteInstance> FParent;
+    std::shared_ptr<ActionVariableMap> FVariables;
+
     void Place(const PlaceObject&, Dictionary& dictionary,
                PlayBudget& budget, Rgba* background);
     void Remove(uint16_t depth, PlayBudget& budget);

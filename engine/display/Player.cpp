@@ -17,21 +17,26 @@ int Player::TotalFrames() const
 
 int Player::CurrentFrame() const { return std::max(1, FFrame); }
 
-void Player::Rebuild()
+void Player::Rebuild(bool scripts)
 {
     FDictionary.clear();
     FRoot.Reset();
     FAlive = 0;
     FFrame = 0;
     FBackground = FMovie->backgroundColor.value_or(Rgba{255, 255, 255, 255});
-    StepRoot();
+    StepRoot(scripts);
 }
 
-void Player::StepRoot()
+void Player::StepRoot(bool scripts)
 {
     PlayBudget budget;
     budget.alive = &FAlive;
+    std::vector<QueuedActions> queue;
+    if (scripts)
+        budget.actions = &queue;
     FRoot.Step(FDictionary, budget, &FBackground);
+    if (scripts)
+        RunScripts(queue, budget);
     FFrame = FRoot.CurrentFrame();
 }
 
@@ -40,14 +45,22 @@ void Player::GotoFrame(int frame)
     frame = std::clamp(frame, 1, TotalFrames());
     if (frame == FFrame)
         return;
+    // The host's seek runs no scripts, so a stop() or goto on the way cannot keep it from the frame.
+    const bool playing = FRoot.Playing();
+    FRoot.SetPlaying(true);
     if (frame < FFrame)
-        Rebuild();
+        Rebuild(false);
     while (FFrame < frame)
-        StepRoot();
+        StepRoot(false);
+    FRoot.SetPlaying(playing);
 }
 
 bool Player::Advance(bool loop)
 {
+    if (!FRoot.Playing()) {
+        StepRoot(); // the root stays; its sprites and their scripts go on
+        return FFrame < TotalFrames();
+    }
     if (FFrame < TotalFrames()) {
         StepRoot();
         return true;
@@ -57,9 +70,9 @@ bool Player::Advance(bool loop)
         return true;
     }
     // the root stays, but the sprites on it go on playing
-    PlayBudget budget;
-    budget.alive = &FAlive;
-    FRoot.StepChildren(FDictionary, budget, &FBackground);
+    FRoot.SetPlaying(false);
+    StepRoot();
+    FRoot.SetPlaying(true);
     return false;
 }
 

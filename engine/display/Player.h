@@ -4,6 +4,9 @@
 #include "engine/swf/Movie.h"
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace swf {
 
@@ -30,9 +33,22 @@ public:
         return it != FDictionary.end() ? it->second.get() : nullptr;
     }
 
+    // Timeline scripts (TimelineActions.cpp). A script's stop() stops the root: Advance then moves
+    // only the sprites on it until Play().
+    bool Playing() const { return FRoot.Playing(); }
+    void Play() { FRoot.SetPlaying(true); }
+    void Stop() { FRoot.SetPlaying(false); }
+    const std::vector<std::string>& TraceOutput() const { return FTrace; } // what trace() wrote
+    std::string Variable(const std::string& name) const; // a root variable as text, "" when unset
+
 private:
-    void Rebuild();
-    void StepRoot();
+    void Rebuild(bool scripts = true);
+    void StepRoot(bool scripts = true);
+    void RunScripts(std::vector<QueuedActions>& queue, PlayBudget& budget);
+    std::set<const ActionBlock*> FInitDone;
+    std::vector<std::string> FTrace;
+    uint32_t FRandom = 0x2545F491;
+    int FTicks = 0;
     std::shared_ptr<const MovieDefinition> FMovie;
     Dictionary FDictionary;
     SpriteInstance FRoot;

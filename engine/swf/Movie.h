@@ -1,5 +1,6 @@
 // A decoded movie: immutable, shared by any number of players on any threads.
 #pragma once
+#include "engine/swf/ActionRecords.h"
 #include "engine/swf/Records.h"
 
 #include <cstdint>
@@ -94,13 +95,22 @@ struct SetBackgroundColor {
     Rgba color;
 };
 
+struct DoAction {
+    std::shared_ptr<const ActionBlock> actions;
+};
+
+struct DoInitAction {                      // runs once, before the first frame that holds it runs its actions
+    uint16_t spriteId = 0;
+    std::shared_ptr<const ActionBlock> actions;
+};
+
 struct UnknownTag {
     int code = 0;
     std::vector<uint8_t> data;
 };
 
 using ControlTag = std::variant<PlaceObject, RemoveObject, DefineCharacter, FreeCharacter,
-                                SetBackgroundColor, UnknownTag>;
+                                SetBackgroundColor, UnknownTag, DoAction, DoInitAction>;
 
 struct Frame {
     std::vector<ControlTag> tags;

@@ -187,6 +187,16 @@ void ReadTag(int code, Reader& r, MovieDefinition& movie, Frame& frame, int nest
     case TagFreeCharacter:
         frame.tags.push_back(FreeCharacter{r.U16()});
         return;
+    case TagDoAction:
+        frame.tags.push_back(DoAction{std::make_shared<const ActionBlock>(ReadActionBlock(r, movie.version))});
+        return;
+    case TagDoInitAction: {
+        DoInitAction init;
+        init.spriteId = r.U16();
+        init.actions = std::make_shared<const ActionBlock>(ReadActionBlock(r, movie.version));
+        frame.tags.push_back(std::move(init));
+        return;
+    }
     case TagJPEGTables:
         if (movie.jpegTables.empty())
             movie.jpegTables = Rest(r);
