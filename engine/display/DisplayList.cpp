@@ -37,9 +37,10 @@ void SpriteInstance::Remove(uint16_t depth, PlayBudget& budget)
 std::shared_ptr<SpriteInstance> SpriteInstance::MakeSprite(const Character& c, Dictionary& dictionary,
                                                            PlayBudget& budget, Rgba* background)
 {
-    if (c.kind != Character::Kind::Sprite || FNesting + 1 >= PlayLimits::MaxNesting)
+    const Timeline* timeline = PlayedTimeline(c); // sprites, and buttons in their up state
+    if (!timeline || FNesting + 1 >= PlayLimits::MaxNesting)
         return nullptr;
-    auto sprite = std::make_shared<SpriteInstance>(&static_cast<const SpriteCharacter&>(c).timeline, FNesting + 1);
+    auto sprite = std::make_shared<SpriteInstance>(timeline, FNesting + 1);
     sprite->FParent = weak_from_this();
     sprite->Step(dictionary, budget, background);
     return sprite;

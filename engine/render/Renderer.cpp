@@ -2,6 +2,7 @@
 
 #include "engine/render/BitmapCache.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/DerivedShape.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 
@@ -135,8 +136,10 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
 {
     if (!obj.character || nesting > MaxDrawNesting || --ctx.drawsLeft < 0)
         return;
-    if (obj.character->kind == Character::Kind::Shape) {
-        const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
+    // morphs and text are masks by the shapes made from them
+    const std::shared_ptr<const ShapeCharacter> derived = DerivedShape(*obj.character, ctx.player, obj.ratio);
+    if (obj.character->kind == Character::Kind::Shape || derived) {
+        const auto& shape = derived ? *derived : static_cast<const ShapeCharacter&>(*obj.character);
         const QTransform placed = Snapped(ctx, m) * ctx.maskShift;
         auto geometry = GeometryOf(shape);
         for (const ShapeGeometry::Layer& layer : geometry->layers)
@@ -162,11 +165,18 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
         DrawShape(ctx, static_cast<const ShapeCharacter&>(*obj.character), m, cx);
         break;
     case Character::Kind::Sprite:
+    case Character::Kind::Button: // its up state, played as a one-frame sprite
         if (obj.sprite)
             DrawList(ctx, obj.sprite->List(), m, cx, nesting + 1);
         break;
+    case Character::Kind::Morph:
+    case Character::Kind::Text:
+    case Character::Kind::EditText:
+        if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio))
+            DrawShape(ctx, *shape, m, cx);
+        break;
     default:
-        break; // text, buttons, morphs, video: later work
+        break; // video: later work
     }
 }
 

@@ -28,7 +28,7 @@ struct RenderCache {
 };
 
 struct Character {
-    enum class Kind { Shape, Sprite, Bitmap, Other };
+    enum class Kind { Shape, Sprite, Bitmap, Other, Morph, Font, Text, EditText, Button };
     explicit Character(Kind k, uint16_t i, int code) : kind(k), id(i), tagCode(code) {}
     virtual ~Character() = default;
     const Kind kind;
@@ -145,6 +145,9 @@ struct MovieDefinition {
 
     const Character* FindCharacter(uint16_t id) const;
 };
+
+// The timeline a placed character plays: a sprite's own, a button's up state; null for the rest.
+const Timeline* PlayedTimeline(const Character& c);
 
 std::shared_ptr<const MovieDefinition> DecodeMovie(std::vector<uint8_t> fileBytes); // throws DecodeError
 std::shared_ptr<const MovieDefinition> LoadMovie(const std::filesystem::path&);       // throws DecodeError

@@ -1,7 +1,11 @@
 #include "engine/swf/TimelineReader.h"
 
+#include "engine/swf/ButtonRecords.h"
+#include "engine/swf/FontRecords.h"
+#include "engine/swf/MorphRecords.h"
 #include "engine/swf/RecordReader.h"
 #include "engine/swf/TagNames.h"
+#include "engine/swf/TextRecords.h"
 
 #if __has_include("engine/swf/Bitmap.h")
 #include "engine/swf/Bitmap.h"
@@ -79,10 +83,7 @@ bool IsBitmapTag(int code)
 bool IsOtherDefinition(int code)
 {
     switch (code) {
-    case TagDefineButton: case TagDefineFont: case TagDefineText: case TagDefineSound:
-    case TagDefineText2: case TagDefineButton2: case TagDefineEditText: case TagDefineMorphShape:
-    case TagDefineFont2: case TagDefineVideoStream: case TagDefineFont3: case TagDefineMorphShape2:
-    case TagDefineBinaryData: case TagDefineFont4:
+    case TagDefineSound: case TagDefineVideoStream: case TagDefineBinaryData: case TagDefineFont4:
         return true;
     default:
         return false;
@@ -187,6 +188,53 @@ void ReadTag(int code, Reader& r, MovieDefinition& movie, Frame& frame, int nest
     case TagFreeCharacter:
         frame.tags.push_back(FreeCharacter{r.U16()});
         return;
+    case TagDefineMorphShape: case TagDefineMorphShape2: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadMorphShape(code, id, r));
+        return;
+    }
+    case TagDefineFont: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadDefineFont(id, r));
+        return;
+    }
+    case TagDefineFont2: case TagDefineFont3: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadDefineFont2(code, id, r));
+        return;
+    }
+    case TagDefineFontInfo: case TagDefineFontInfo2: {
+        auto it = movie.dictionary.find(r.U16());
+        if (it == movie.dictionary.end() || it->second->kind != Character::Kind::Font)
+            return;
+        // The font is still being decoded: nothing plays it yet, so it may be completed in place.
+        ReadDefineFontInfo(code, r, const_cast<FontCharacter&>(static_cast<const FontCharacter&>(*it->second)));
+        return;
+    }
+    case TagDefineText: case TagDefineText2: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadDefineText(code, id, r));
+        return;
+    }
+    case TagDefineEditText: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadDefineEditText(id, r));
+        return;
+    }
+    case TagDefineButton: case TagDefineButton2: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadButton(code, id, r));
+        return;
+    }
+    case TagDefineButtonCxform: {
+        auto it = movie.dictionary.find(r.U16());
+        if (it == movie.dictionary.end() || it->second->kind != Character::Kind::Button)
+            return;
+        auto& button = const_cast<ButtonCharacter&>(static_cast<const ButtonCharacter&>(*it->second));
+        button.buttonCxform = ReadColorTransform(r, false);
+        BuildUpState(button); // as for fonts: still being decoded
+        return;
+    }
     case TagDoAction:
         frame.tags.push_back(DoAction{std::make_shared<const ActionBlock>(ReadActionBlock(r, movie.version))});
         return;

@@ -1,0 +1,496 @@
+#include "engine/render/TextRender.h"
+
+#include "engine/render/Paint.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainterPath>
+
+#include <cmath>
+#include <map>
+
+namespace swf {
+
+namespace {
+
+// Text fields keep their text two pixels in from each side.
+constexpr double Gutter = 40;
+// Caps that keep a hostile text from costing without end.
+constexpr size_t MaxGlyphsPerText = 200000;
+constexpr size_t MaxFieldCharacters = 100000;
+constexpr int MaxFieldLines = 2000;
+
+struct Point {
+    int32_t x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+Point Round(QPointF p)
+{
+    auto clampRound = [](double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
+    return {clampRound(p.x()), clampRound(p.y())};
+}
+
+// Writes shape records from outlines given in twips (or mapped to twips). Points are rounded to
+// whole twips as absolute positions, so contours that close keep closing.
+class ShapeMaker {
+public:
+    uint32_t Fill(Rgba color)
+    {
+        const uint32_t key = uint32_t(color.r) << 24 | uint32_t(color.g) << 16 | uint32_t(color.b) << 8 | color.a;
+        auto it = FFills.find(key);
+        if (it != FFills.end())
+            return it->second;
+        FillStyle f;
+        f.color = color;
+        FShape.styles.fills.push_back(f);
+        const uint32_t index = static_cast<uint32_t>(FShape.styles.fills.size());
+        FFills.emplace(key, index);
+        return index;
+    }
+    void Rectangle(double x0, double y0, double x1, double y1, uint32_t fill)
+    {
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        Start(Round({x0, y0}), 0, fill);
+        Line(Round({x1, y0}));
+        Line(Round({x1, y1}));
+        Line(Round({x0, y1}));
+        Line(Round({x0, y0}));
+    }
+    // A glyph's records (font units) placed by m; its own fill sides pick the fill.
+    void Glyph(const Shape& glyph, const QTransform& m, uint32_t fill)
+    {
+        int32_t gx = 0, gy = 0;
+        Start(Round(m.map(QPointF(0, 0))), 0, 0);
+        for (const ShapeRecord& rec : glyph.records) {
+            if (rec.kind == ShapeRecord::Kind::StyleChange) {
+                ShapeRecord change;
+                if (rec.hasMove) {
+                    gx = rec.moveX;
+                    gy = rec.moveY;
+                    const Point p = Round(m.map(QPointF(gx, gy)));
+                    change.hasMove = true;
+                    change.moveX = p.x;
+                    change.moveY = p.y;
+                    FPen = p;
+                }
+                change.hasFill0 = rec.hasFill0;
+                change.fill0 = rec.hasFill0 && rec.fill0 ? fill : 0;
+                change.hasFill1 = rec.hasFill1;
+                change.fill1 = rec.hasFill1 && rec.fill1 ? fill : 0;
+                if (change.hasMove || change.hasFill0 || change.hasFill1)
+                    FShape.records.push_back(change);
+                continue;
+            }
+            if (rec.kind == ShapeRecord::Kind::StraightEdge) {
+                gx += rec.dx;
+                gy += rec.dy;
+                Line(Round(m.map(QPointF(gx, gy))));
+            } else {
+                const int32_t cx = gx + rec.dx, cy = gy + rec.dy;
+                gx = cx + rec.anchorDx;
+                gy = cy + rec.anchorDy;
+                Curve(Round(m.map(QPointF(cx, cy))), Round(m.map(QPointF(gx, gy))));
+            }
+        }
+    }
+    // A filled path in twips (device font outlines), filled non-zero.
+    void Path(const QPainterPath& path, uint32_t fill)
+    {
+        QPointF start, last;
+        bool open = false;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo()) {
+                if (open && last != start)
+                    Line(Round(start));
+                Start(Round(e), 0, fill);
+                start = last = e;
+                open = true;
+            } else if (e.isLineTo()) {
+                Line(Round(e));
+                last = e;
+            } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+                // Two quadratic halves of the cubic; exact for quadratics stored as cubics.
+                const QPointF m01 = (last + c1) / 2, m12 = (c1 + c2) / 2, m23 = (c2 + to) / 2;
+                const QPointF a = (m01 + m12) / 2, b = (m12 + m23) / 2, mid = (a + b) / 2;
+                Curve(Round((3 * (a + m01) - (last + mid)) / 4), Round(mid));
+                Curve(Round((3 * (b + m23) - (mid + to)) / 4), Round(to));
+                last = to;
+                i += 2;
+            }
+        }
+        if (open && last != start)
+            Line(Round(start));
+    }
+    size_t Records() const { return FShape.records.size(); }
+    Shape Take() { return std::move(FShape); }
+
+private:
+    void Start(Point p, uint32_t fill0, uint32_t fill1)
+    {
+        ShapeRecord change;
+        change.hasMove = true;
+        change.moveX = p.x;
+        change.moveY = p.y;
+        change.hasFill0 = change.hasFill1 = change.hasLine = true;
+        change.fill0 = fill0;
+        change.fill1 = fill1;
+        FShape.records.push_back(change);
+        FPen = p;
+    }
+    void Line(Point to)
+    {
+        ShapeRecord e;
+        e.kind = ShapeRecord::Kind::StraightEdge;
+        e.dx = to.x - FPen.x;
+        e.dy = to.y - FPen.y;
+        if (e.dx == 0 && e.dy == 0)
+            return;
+        FShape.records.push_back(e);
+        FPen = to;
+    }
+    void Curve(Point control, Point to)
+    {
+        ShapeRecord e;
+        e.kind = ShapeRecord::Kind::CurvedEdge;
+        e.dx = control.x - FPen.x;
+        e.dy = control.y - FPen.y;
+        e.anchorDx = to.x - control.x;
+        e.anchorDy = to.y - control.y;
+        FShape.records.push_back(e);
+        FPen = to;
+    }
+    Shape FShape;
+    Point FPen;
+    std::map<uint32_t, uint32_t> FFills;
+};
+
+std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape shape)
+{
+    auto out = std::make_shared<ShapeCharacter>(c.id, c.tagCode);
+    out->shapeVersion = 3;
+    out->bounds = bounds;
+    out->edgeBounds = bounds;
+    out->nonZeroWinding = true; // glyphs of neighbouring letters may overlap
+    out->shape = std::move(shape);
+    return out;
+}
+
+const FontCharacter* FindFont(const MovieDefinition& movie, uint16_t id)
+{
+    const Character* c = movie.FindCharacter(id);
+    return c && c->kind == Character::Kind::Font ? static_cast<const FontCharacter*>(c) : nullptr;
+}
+
+// Built once per character; the shape depends only on the immutable movie.
+template <class Build>
+std::shared_ptr<const ShapeCharacter> Cached(const Character& c, Build build)
+{
+    std::lock_guard lock(c.cache.mutex);
+    if (!c.cache.value)
+        c.cache.value = build();
+    return std::static_pointer_cast<const ShapeCharacter>(c.cache.value);
+}
+
+bool HaveFonts() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// UTF-8 to code points; a broken sequence gives its bytes as Latin-1.
+std::u32string CodePoints(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (n > 1 && i + n <= s.size()) {
+            uint32_t code = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            bool ok = true;
+            for (size_t k = 1; k < n; ++k) {
+                const auto cc = static_cast<unsigned char>(s[i + k]);
+                ok = ok && (cc & 0xC0) == 0x80;
+                code = code << 6 | (cc & 0x3F);
+            }
+            if (ok) {
+                out += char32_t(code);
+                i += n;
+                continue;
+            }
+        }
+        out += char32_t(c);
+        ++i;
+    }
+    return out;
+}
+
+// A run's font: an embedded font's glyphs, or an installed font.
+struct RunFont {
+    const FontCharacter* embedded = nullptr;
+    QFont device;
+    double size = 240;
+    double Ascent() const
+    {
+        if (embedded)
+            return embedded->hasLayout ? embedded->ascent * size / embedded->EmSquare() : size * 0.9;
+        return QFontMetricsF(device).ascent();
+    }
+    double Descent() const
+    {
+        if (embedded)
+            return embedded->hasLayout ? embedded->descent * size / embedded->EmSquare() : size * 0.2;
+        return QFontMetricsF(device).descent();
+    }
+    double Advance(char32_t c) const
+    {
+        if (embedded) {
+            const int g = embedded->GlyphFor(c);
+            if (g < 0)
+                return 0;
+            if (embedded->hasLayout && size_t(g) < embedded->advances.size())
+                return embedded->advances[g] * size / embedded->EmSquare();
+            return size * 0.6;
+        }
+        return QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1));
+    }
+};
+
+struct Piece {                  // part of a run on one line
+    std::u32string text;
+    const TextFormat* format;
+    RunFont font;
+    double width = 0;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    double width = 0, ascent = 0, descent = 0;
+    TextParagraph::Align align = TextParagraph::Align::Left;
+    bool firstOfParagraph = false;
+};
+
+} // namespace
+
+QFont DeviceFont(const std::string& face, double size, bool bold, bool italic)
+{
+    QString family = QString::fromStdString(face);
+    QFont::StyleHint hint = QFont::SansSerif;
+    if (face == "_sans" || face.empty()) {
+        family = "Liberation Sans";
+    } else if (face == "_serif") {
+        family = "Liberation Serif";
+        hint = QFont::Serif;
+    } else if (face == "_typewriter") {
+        family = "Liberation Mono";
+        hint = QFont::TypeWriter;
+    } else if (face == "Arial" || face == "Helvetica" || face == "Verdana" || face == "Tahoma") {
+        family = "Liberation Sans"; // metric twins of the usual Windows faces
+    } else if (face == "Times New Roman" || face == "Times") {
+        family = "Liberation Serif";
+        hint = QFont::Serif;
+    } else if (face == "Courier New" || face == "Courier") {
+        family = "Liberation Mono";
+        hint = QFont::TypeWriter;
+    }
+    QFont font(family);
+    font.setStyleHint(hint);
+    font.setPixelSize(std::max(1, int(std::lround(std::min(size, 100000.0)))));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+std::shared_ptr<const ShapeCharacter> TextShape(const TextCharacter& text, const MovieDefinition& movie)
+{
+    return Cached(text, [&] {
+        ShapeMaker maker;
+        const QTransform matrix = ToQt(text.matrix);
+        const FontCharacter* font = nullptr;
+        double height = 0, x = 0, y = 0;
+        Rgba color{0, 0, 0, 255};
+        size_t glyphs = 0;
+        for (const TextRecord& rec : text.records) {
+            if (rec.fontId) {
+                font = FindFont(movie, *rec.fontId);
+                height = rec.height;
+            }
+            if (rec.color)
+                color = *rec.color;
+            if (rec.xOffset)
+                x = *rec.xOffset;
+            if (rec.yOffset)
+                y = *rec.yOffset;
+            const uint32_t fill = maker.Fill(color);
+            for (const GlyphEntry& g : rec.glyphs) {
+                if (font && g.index < font->glyphs.size() && ++glyphs <= MaxGlyphsPerText) {
+                    const double scale = height / font->EmSquare();
+                    maker.Glyph(font->glyphs[g.index], QTransform::fromScale(scale, scale) * QTransform::fromTranslate(x, y) * matrix,
+                                fill);
+                }
+                x += g.advance;
+            }
+        }
+        return MakeShape(text, text.bounds, maker.Take());
+    });
+}
+
+std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie)
+{
+    return Cached(field, [&] {
+        ShapeMaker maker;
+        const Rect& b = field.bounds;
+        if (field.border) {
+            // White behind, a one-pixel black frame on the bounds: the right and bottom sides
+            // stop one pixel short of the corner they meet.
+            const uint32_t white = maker.Fill(Rgba{255, 255, 255, 255});
+            maker.Rectangle(b.xMin, b.yMin, b.xMax, b.yMax, white);
+            const uint32_t black = maker.Fill(Rgba{0, 0, 0, 255});
+            maker.Rectangle(b.xMin, b.yMin, b.xMax + 20.0, b.yMin + 20.0, black);
+            maker.Rectangle(b.xMin, b.yMin, b.xMin + 20.0, b.yMax + 20.0, black);
+            maker.Rectangle(b.xMax, b.yMin, b.xMax + 20.0, b.yMax, black);
+            maker.Rectangle(b.xMin, b.yMax, b.xMax, b.yMax + 20.0, black);
+        }
+        std::string raw = field.initialText.value_or(std::string());
+        if (raw.size() > MaxFieldCharacters)
+            raw.resize(MaxFieldCharacters);
+        const FontCharacter* embedded = field.fontId ? FindFont(movie, *field.fontId) : nullptr;
+        if (embedded && (!field.useOutlines || embedded->glyphs.empty()))
+            embedded = nullptr; // a device font under that font's name
+        const FontCharacter* named = field.fontId ? FindFont(movie, *field.fontId) : nullptr;
+        TextFormat base;
+        base.face = named ? named->name : "_sans";
+        base.size = field.height;
+        base.color = field.color.value_or(Rgba{0, 0, 0, 255});
+        base.bold = named && named->bold;
+        base.italic = named && named->italic;
+        const auto align = static_cast<TextParagraph::Align>(field.align);
+        const std::string text = TextToUtf8(raw, movie.version);
+        std::vector<TextParagraph> paragraphs =
+            field.html ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
+        if (raw.empty() || (!embedded && !HaveFonts()))
+            return MakeShape(field, b, maker.Take());
+
+        auto fontFor = [&](const TextFormat& f) {
+            RunFont font;
+            font.size = f.size;
+            if (embedded && (f.face == base.face || f.face.empty()))
+                font.embedded = embedded;
+            else
+                font.device = DeviceFont(f.face, f.size, f.bold, f.italic);
+            return font;
+        };
+        const double left = b.xMin + Gutter + field.leftMargin;
+        const double right = b.xMax - Gutter - field.rightMargin;
+        const double width = std::max(0.0, right - left);
+        std::vector<Line> lines;
+        for (const TextParagraph& paragraph : paragraphs) {
+            Line line;
+            line.align = paragraph.align;
+            line.firstOfParagraph = true;
+            double indent = field.indent;
+            auto finish = [&] {
+                if (line.pieces.empty()) {
+                    const RunFont f = fontFor(paragraph.runs.empty() ? base : paragraph.runs.front().format);
+                    line.ascent = f.Ascent();
+                    line.descent = f.Descent();
+                }
+                if (lines.size() < size_t(MaxFieldLines))
+                    lines.push_back(std::move(line));
+                line = Line{};
+                line.align = paragraph.align;
+                indent = 0;
+            };
+            for (const TextRun& run : paragraph.runs) {
+                const RunFont font = fontFor(run.format);
+                std::u32string chars = CodePoints(run.text);
+                if (field.password)
+                    chars.assign(chars.size(), U'*');
+                Piece piece{{}, &run.format, font, 0};
+                auto flush = [&] {
+                    if (piece.text.empty())
+                        return;
+                    line.width += piece.width;
+                    line.ascent = std::max(line.ascent, font.Ascent());
+                    line.descent = std::max(line.descent, font.Descent());
+                    line.pieces.push_back(piece);
+                    piece.text.clear();
+                    piece.width = 0;
+                };
+                size_t i = 0;
+                while (i < chars.size()) {
+                    // the next word with the spaces after it
+                    size_t end = i;
+                    while (end < chars.size() && chars[end] != U' ')
+                        ++end;
+                    while (end < chars.size() && chars[end] == U' ')
+                        ++end;
+                    double w = 0;
+                    for (size_t k = i; k < end; ++k)
+                        w += font.Advance(chars[k]);
+                    double trimmed = w;
+                    for (size_t k = end; k > i && chars[k - 1] == U' '; --k)
+                        trimmed -= font.Advance(chars[k - 1]);
+                    const bool empty = line.pieces.empty() && piece.text.empty();
+                    if (field.wordWrap && !empty && indent + line.width + piece.width + trimmed > width) {
+                        flush();
+                        finish();
+                        continue; // the word starts the next line
+                    }
+                    piece.text += chars.substr(i, end - i);
+                    piece.width += w;
+                    i = end;
+                }
+                flush();
+            }
+            finish();
+        }
+        double top = b.yMin + Gutter;
+        for (const Line& line : lines) {
+            const double baseline = top + line.ascent;
+            if (top > b.yMax)
+                break; // the field shows no more
+            double lineWidth = line.width;
+            if (!line.pieces.empty()) {
+                // trailing spaces do not count for alignment
+                const Piece& last = line.pieces.back();
+                for (size_t k = last.text.size(); k > 0 && last.text[k - 1] == U' '; --k)
+                    lineWidth -= last.font.Advance(U' ');
+            }
+            double x = left + (line.firstOfParagraph ? field.indent : 0);
+            if (line.align == TextParagraph::Align::Right)
+                x = right - lineWidth;
+            else if (line.align == TextParagraph::Align::Center)
+                x = left + (width - lineWidth) / 2;
+            for (const Piece& piece : line.pieces) {
+                const uint32_t fill = maker.Fill(piece.format->color);
+                if (piece.font.embedded) {
+                    const FontCharacter& f = *piece.font.embedded;
+                    const double scale = piece.font.size / f.EmSquare();
+                    double pen = x;
+                    for (char32_t c : piece.text) {
+                        const int g = f.GlyphFor(c);
+                        if (g >= 0)
+                            maker.Glyph(f.glyphs[g], QTransform::fromScale(scale, scale) * QTransform::fromTranslate(pen, baseline), fill);
+                        pen += piece.font.Advance(c);
+                    }
+                } else {
+                    QPainterPath path;
+                    path.addText(QPointF(x, baseline), piece.font.device,
+                                 QString::fromUcs4(piece.text.data(), int(piece.text.size())));
+                    maker.Path(path, fill);
+                }
+                if (piece.format->underline) {
+                    const double thickness = std::max(20.0, piece.font.size / 16);
+                    maker.Rectangle(x, baseline + thickness, x + piece.width, baseline + 2 * thickness, fill);
+                }
+                x += piece.width;
+            }
+            top = baseline + line.descent + field.leading;
+        }
+        return MakeShape(field, b, maker.Take());
+    });
+}
+
+} // namespace swf

@@ -1,0 +1,22 @@
+// Static text and text fields turned into shapes once: glyph outlines placed and filled in their
+// colours, a field's background and border, device fonts through Qt's fonts.
+#pragma once
+#include "engine/swf/FontRecords.h"
+#include "engine/swf/HtmlText.h"
+#include "engine/swf/TextRecords.h"
+
+#include <QFont>
+
+#include <memory>
+
+namespace swf {
+
+// Fonts are looked up in the movie's dictionary. Built on first use and kept with the text.
+std::shared_ptr<const ShapeCharacter> TextShape(const TextCharacter& text, const MovieDefinition& movie);
+std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie);
+
+// The installed font that stands in for a device font name (_sans, _serif, _typewriter or a
+// family name); size in twips.
+QFont DeviceFont(const std::string& face, double size, bool bold, bool italic);
+
+} // namespace swf

@@ -1,0 +1,55 @@
+// Static text (DefineText 1 and 2) and text fields (DefineEditText) as plain values.
+#pragma once
+#include "engine/swf/Movie.h"
+#include "engine/swf/Reader.h"
+
+namespace swf {
+
+struct GlyphEntry {
+    uint32_t index = 0;
+    int32_t advance = 0;                // twips
+    bool operator==(const GlyphEntry&) const = default;
+};
+
+struct TextRecord {
+    std::optional<uint16_t> fontId;
+    std::optional<Rgba> color;
+    std::optional<int16_t> xOffset, yOffset;
+    uint16_t height = 0;                // twips; given with the font
+    std::vector<GlyphEntry> glyphs;
+    bool operator==(const TextRecord&) const = default;
+};
+
+struct TextCharacter : Character {
+    TextCharacter(uint16_t id, int code) : Character(Kind::Text, id, code) {}
+    int textVersion = 1;                // 2: colours with alpha
+    Rect bounds;
+    Matrix matrix;
+    std::vector<TextRecord> records;
+};
+
+struct EditTextCharacter : Character {
+    EditTextCharacter(uint16_t id) : Character(Kind::EditText, id, 37) {}
+    enum class Align : uint8_t { Left = 0, Right = 1, Center = 2, Justify = 3 };
+    Rect bounds;
+    bool wordWrap = false, multiline = false, password = false, readOnly = false, autoSize = false;
+    bool noSelect = false, border = false, wasStatic = false, html = false, useOutlines = false;
+    std::optional<uint16_t> fontId;
+    std::string fontClass;
+    uint16_t height = 240;              // twips
+    std::optional<Rgba> color;
+    std::optional<uint16_t> maxLength;
+    bool hasLayout = false;
+    Align align = Align::Left;
+    uint16_t leftMargin = 0, rightMargin = 0, indent = 0; // twips
+    int16_t leading = 0;
+    std::string variableName;
+    std::optional<std::string> initialText;
+};
+
+// DefineText (11) / DefineText2 (33) after the character id.
+std::shared_ptr<TextCharacter> ReadDefineText(int code, uint16_t id, Reader& r);
+// DefineEditText (37) after the character id.
+std::shared_ptr<EditTextCharacter> ReadDefineEditText(uint16_t id, Reader& r);
+
+} // namespace swf
