@@ -3,6 +3,9 @@
 #include "browser/Listing.h"
 #include "platform/shell/ShellIcons.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 TShellListModel::TShellListModel(TListing& listing, QObject* parent) : QAbstractItemModel(parent), FListing(listing) {}
 
 void TShellListModel::BeginUpdate()
@@ -28,11 +31,42 @@ void TShellListModel::SetLargeIcons(bool large)
 
 void TShellListModel::SetColumns(const std::vector<TColumn>& columns)
 {
-    beginResetModel();
+    // Inside an update batch the batch's own reset covers the change.
+    const bool reset = FUpdateDepth == 0;
+    if (reset)
+        beginResetModel();
     FColumns = columns;
     if (FColumns.empty() || FColumns.front() != ColName)
         FColumns.insert(FColumns.begin(), ColName);
-    endResetModel();
+    if (reset)
+        endResetModel();
+}
+
+void TShellListModel::RowsChanged(int first, int last)
+{
+    const int rows = rowCount();
+    first = qMax(first, 0);
+    last = qMin(last, rows - 1);
+    if (last < first)
+        return;
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+QModelIndexList TShellListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const
+{
+    const Qt::MatchFlags type = flags & Qt::MatchTypeMask;
+    const bool textMatch = type == Qt::MatchStartsWith || type == Qt::MatchFixedString || type == Qt::MatchExactly;
+    if (role != Qt::DisplayRole || !textMatch || value.typeId() != QMetaType::QString || start.parent().isValid()
+        || start.column() != 0 || FUpdateDepth > 0)
+        return QAbstractItemModel::match(start, role, value, hits, flags);
+    QModelIndexList found;
+    if (!start.isValid() || hits == 0)
+        return found;
+    const int row = FListing.FindShownItem(value.toString(), start.row(), flags.testFlag(Qt::MatchWrap));
+    if (row >= 0)
+        found << index(row, 0);
+    return found;
 }
 
 QString TShellListModel::AttributesText(uint32_t attributes)
@@ -109,6 +143,11 @@ QVariant TShellListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         if (column == ColSize)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::ForegroundRole:
+        // Only the Name column takes the colours of the item's own drawing.
+        if (index.column() > 0)
+            return QGuiApplication::palette().color(QPalette::WindowText);
         return QVariant();
     default:
         return QVariant();

@@ -43,6 +43,16 @@ public:
 
     TShellItem* ItemAt(const QModelIndex& index) const;
 
+    // Rows whose loaded fields or order changed in place (a sort, loaded details): the
+    // views repaint them; selection and current positions stay where they are.
+    void RowsChanged(int first, int last);
+
+    // Type-ahead: partial and exact text matches of DisplayRole are both answered as
+    // a prefix match over the shown entries (TListing::FindShownItem), with wrapping
+    // when asked; other requests go to the base class.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

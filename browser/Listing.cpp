@@ -1,5 +1,7 @@
 #include "browser/Listing.h"
 
+#include "browser/Sorting.h"
+
 #include "platform/vcl/Hourglass.h"
 
 #include <algorithm>
@@ -196,6 +198,59 @@ void TListing::LoadAllDetails()
     for (int i = 0; i < int(FShownItems.size()); ++i)
         if (FShownItems[size_t(i)].DetailsPending)
             LoadItemDetails(i);
+}
+
+void TListing::PrepareItems(int first, int last, bool thumbnails)
+{
+    const int count = ShownCount();
+    if (last < first || first < 0 || last >= count)
+        return;
+    for (int i = first; i <= last; ++i) {
+        TShellItem& e = FShownItems[size_t(i)];
+        if (!e.DetailsPending)
+            continue;
+        if (thumbnails && e.ThumbIndex == -1 && FThumbIndexOf)
+            e.ThumbIndex = FThumbIndexOf(e.Path);
+        LoadItemDetails(i);
+    }
+}
+
+void TListing::RefilterItems()
+{
+    THourglass hourglass;
+    ClearShownItems();
+    for (const TShellItem& e : FAllItems) {
+        if (!PassesFilters(e.Path, e.IsFolder, e.IsHidden))
+            continue;
+        FShownItems.push_back(e);
+        FShownItems.back().ThumbIndex = -1;
+    }
+    SortShownItems();
+}
+
+void TListing::SortItems(int key, bool forward, bool nameSortOnly)
+{
+    THourglass hourglass;
+    LoadAllDetails();
+    if (nameSortOnly && key != SortByName)
+        return;
+    SortShellItems(FShownItems, key, forward);
+}
+
+int TListing::FindShownItem(const QString& text, int start, bool wrap) const
+{
+    const int count = ShownCount();
+    if (start < 0 || start >= count)
+        return -1;
+    const auto matches = [&](int i) { return StartsWithFolded(FShownItems[size_t(i)].DisplayName, text); };
+    for (int i = start; i < count; ++i)
+        if (matches(i))
+            return i;
+    if (wrap)
+        for (int i = 0; i < start; ++i)
+            if (matches(i))
+                return i;
+    return -1;
 }
 
 QString TListing::StatusText() const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TShellItem {
@@ -90,6 +91,27 @@ public:
 
     void LoadItemDetails(int index);
     void LoadAllDetails();
+
+    // The rows the view is about to show (its data hint): their details, and in the
+    // Thumbnails view their thumbnail index. Nothing when last < first or either is
+    // outside the shown list.
+    void PrepareItems(int first, int last, bool thumbnails);
+    // The thumbnail cache's index of a path, -1 when it has none; set by the owner of
+    // the cache. Without it entries keep ThumbIndex -1.
+    std::function<int(const QString& path)> FThumbIndexOf;
+
+    // Rebuilds the shown list from FAllItems with the current switches, in the shell's
+    // order; every shown copy has its details and header pending again.
+    void RefilterItems();
+
+    // The user's sort: details of every shown entry first, then key and direction (see
+    // Sorting.h). Keys other than name leave the order as it is while nameSortOnly.
+    void SortItems(int key, bool forward, bool nameSortOnly);
+
+    // Type-ahead: the first shown entry from start on whose display name begins with
+    // text, letters a to z compared without case; with wrap the search goes on from the
+    // top up to start - 1. -1 when nothing matches or start is outside the list.
+    int FindShownItem(const QString& text, int start, bool wrap) const;
 
     // " Total N file(s), M filtered"
     QString StatusText() const;

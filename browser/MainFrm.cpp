@@ -4,6 +4,7 @@
 
 #include "browser/Globals.h"
 #include "browser/Settings.h"
+#include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/vcl/AccessibleNames.h"
 #include "platform/vcl/ErrorReport.h"
@@ -41,8 +42,10 @@ TMoviscope_Main::TMoviscope_Main(QWidget* parent) : QMainWindow(parent)
 
     FListModel = new TShellListModel(FListing, this);
     ListView->setModel(FListModel);
+    InitThumbnails();   // before the list hooks: it sets the list's delegate
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             Reported([this] { ListViewSelectionChanged(); }));
+    SetupNavigation();
 
     // A failing step is reported and the steps after it are skipped; the window still opens.
     RunReported([this] { FormCreate(); });
@@ -60,8 +63,13 @@ void TMoviscope_Main::FormCreate()
     LibraryDbPath = AppDir + QStringLiteral("Database/mv160.mdb");
 
     InitState();
+    Mixer = CreateAudioMixer();   // the volume menu (MainFrmVolume.cpp)
+    UpdateVolumeMenu();
+    FillSpecialFolders();
     // Still to come here: the volume menu from the mixer, the search page's defaults, the
     // special folder table and the list hooks.
+
+    InstallListHooks();   // views and list events (MainFrmView.cpp)
 
     // A database that cannot be opened is reported; the program goes on with the other one.
     for (const QString& error : FDatabases.OpenDatabases())
@@ -78,7 +86,7 @@ void TMoviscope_Main::FormCreate()
     FListModel->SetLargeIcons(true);
 
     BrowseTo(MyComputerIdList());
-    // The Titles view is the only one so far; the other view modes come with their commands.
+    ApplyViewMode(FViewMode);
 
     cbPath->setFocus();
     if (QLineEdit* edit = cbPath->lineEdit())
@@ -115,6 +123,9 @@ void TMoviscope_Main::InitState()
     FSavedNavHeight = 0;
     FListing.FResultFolders.clear();
     FInitHelp = FInitSearchLookIn = FInitHistory = FInitCategories = FInitFavorites = FInitExpandDrives = true;
+    // The preview starts with no movie and not playing.
+    FPlayingIndex = -1;
+    Flash1->setPlaying(false);
 }
 
 bool TMoviscope_Main::event(QEvent* event)

@@ -6,13 +6,18 @@
 #include "browser/Databases.h"
 #include "browser/ListModel.h"
 #include "browser/Listing.h"
+#include "browser/ThumbCache.h"   // thumbnails
+#include "browser/flashFrm.h"     // thumbnails
+#include "browser/PathHistory.h"
 #include "platform/shell/ItemIdList.h"
+#include "platform/mixer/AudioMixer.h"
 
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -27,7 +32,14 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QTimer;                // thumbnails
+class QModelIndex;           // thumbnails
+class QStyleOptionViewItem;  // thumbnails
+class QAbstractItemView;
+class QStackedWidget;
 class TCoolBar;
+class TFolderTreeModel;
+class TShockwaveFlash;
 class TSplitter;
 class TStatusBar;
 
@@ -48,6 +60,69 @@ public:
     void LoadItemDetails(int index);
     void LoadAllDetails();
     void ListViewSelectionChanged();   // status panel 1 icon + name for the selected entry
+    void SelectFirstItem();            // first entry selected, focused, in view; status panel 1
+
+    // --- Views, columns, filters, sorting (MainFrmView.cpp, MainFrmFilter.cpp, MainFrmSort.cpp)
+    QStackedWidget* ListViewStack = nullptr;   // ListView, or ListViewDetails in the Details view
+    QTreeView* ListViewDetails = nullptr;      // the Details view's columns, same model and selection
+    QWidget* CreateListViews(QWidget* parent); // the stack, for the layout
+    QAbstractItemView* CurrentListView() const;
+    void InstallListHooks();
+    void ApplyViewMode(int mode);
+    void ViewModeClick(const QString& item);   // the fifteen mode items; the item's Tag is the mode
+    void RebuildColumns();
+    void ColumnClick(const QString& item);     // Name1, Size1, ype1, ime1, Attribute1
+    void PrepareItems(int first, int last);
+    void ListViewDataHint();                   // PrepareItems for the rows about to be painted
+    int ListViewDataFind(const QString& text, int start, bool wrap);
+    void ListViewMouseDown(Qt::MouseButton button);
+    void ListViewContextMenu();                // lvMenu2 with a selected entry, else lvMenu1
+    void OnListViewEditDone();
+    void ListViewEndLabelEdit();
+    void FilterClick(const QString& item);     // the fifteen filter switches
+    void RefilterItems();
+    void SortItems(int key, bool forward);
+    void SortKeyClick(const QString& item);    // the twelve key items; the item's Tag is the key
+    void SortDirectionClick(bool forward);     // Forward1/3/4, Backward1/2/3
+    void ListViewColumnClick(int column);
+
+    // --- Navigation (MainFrmNavigate.cpp)
+    void SetupNavigation();       // folder tree model, path box and list events
+    void FillSpecialFolders();
+    QString FriendlyPath(const QString& parsingName) const;
+    void UpdatePathBox(const QString& text, const TItemIdList& pidl);   // step 8 of BrowseTo
+    void BrowseToPath(const QString& text);
+    void OpenFolderPath(const QString& path);
+    void GoBack();                // btnBack, Back1
+    void GoForward();             // btnForward, Forward2
+    void GoUp();                  // btnUp, Uponeblance1
+    void cbPathClick();
+    void cbPathKeyDown();         // the Enter key
+    void ShellTreeView1MouseDown();
+    void ListViewDblClick();      // also Enter, New1, Open1
+    void OpenFlash1Click();
+    void OpenLocation1Click();
+    TPathHistory FPathHistory;    // mirrored by cbPath's items
+    TFolderTreeModel* FFolderTree = nullptr;
+    Qt::MouseButton FTreePressButton = Qt::NoButton;
+
+    // --- Thumbnails: cache, render pass, drawing (MainFrmThumbs.cpp)
+    TThumbCache FThumbs;                  // ThumbStream, ThumbImages, ThumbRecords, LoadedFolders, ThumbQueue
+    TflashForm* FThumbPass = nullptr;     // the running pass, if any
+    TThumbRenderer FThumbRenderer = RenderThumbShot;   // renders one movie off screen
+    int FThumbTimeOut = 5000;             // ms per movie
+    QTimer* FThumbUpdate = nullptr;       // UpdateThumbnails after the list changed
+    void InitThumbnails();                // the list's drawing and the listing hooks
+    void UpdateThumbnails();
+    void AbortThumbnails();               // ends a running pass, storing what it captured
+    void LoadFolderThumbs(const QString& folder);
+    int FindThumb(const QString& path);
+    bool BuildThumbQueue();
+    void SetEntryThumb(int listIndex, int recordNo);
+    void StoreThumbs();
+    bool ListViewCustomDrawItem(QPainter& canvas, const QStyleOptionViewItem& option, const QModelIndex& index);
+    void DrawThumbLabel(int index);
+    void BlankThumbLabel(int index);
 
     // --- Layout (MainFrmLayout.cpp)
     void ShowPreviewPanel(bool visible);
@@ -64,6 +139,41 @@ public:
     void Exit1Click();
     void Option1Click();   // "Options": the Options dialog, modal
     void StatusBar1DrawPanel(TStatusBar* bar, QPainter& canvas, int panel, const QRect& rect);
+
+    // --- Preview and playback (MainFrmPreview.cpp), volume (MainFrmVolume.cpp)
+    void ListViewSelectItem(int index, bool selected);
+    void PlayPause1Click();
+    void Pause1Click();
+    void Stop1Click();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void OriginalSize2Click();
+    void FullScreen1Click();
+    void FullScreen2Click();
+    void SelectNextEntry();
+    void SelectPreviousEntry();
+    void SetFullScreen(bool on);
+    void ShowListPanel(bool visible);
+    void ShowNavigation(bool visible);
+    // Right presses on the preview pop up FlashMenu before the control sees them.
+    bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
+    void UpdateVolumeMenu();
+    void Up1Click();
+    void Down1Click();
+    void Mute1Click();
+
+    // --- Compression and sound export of the selected movie (MainFrmFileCommands.cpp)
+    void CompressSelected();
+    void DecompressSelected();
+    void ExportMovieSounds();
+
+    // --- Printing (MainFrmPrint.cpp) and frame capture (MainFrmCapture.cpp)
+    void Print1Click();
+    void ToolButton2Click();
+    void PrintSetup1Click();
+    void NoPrinterPrompt();
+    void CaptureScreen1Click();
+    void BrowseCaptureFolder1Click();
 
     // --- Components
     QMenuBar* Moviscope_MainMenu = nullptr;
@@ -107,7 +217,7 @@ public:
     QTreeView* TreeView1 = nullptr;
     TSplitter* Splitter2 = nullptr;
     QFrame* FlashPanel = nullptr;
-    QWidget* Flash1 = nullptr;      // the player control takes this place
+    TShockwaveFlash* Flash1 = nullptr;
     TSplitter* Splitter1 = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel5 = nullptr;
@@ -139,6 +249,15 @@ public:
     QString FStatusName;
     int FSavedNavHeight = 0;
     QStringList FSpecialIds, FSpecialNames;
+
+    // Preview and volume state
+    int FPlayingIndex = -1;      // entry whose movie the last movie selection loaded
+    int FMovieWidth = 0, FMovieHeight = 0;
+    int FSavedPanelWidth = 0;
+    int FVolume = -1;
+    bool FMuted = false;
+    std::unique_ptr<TAudioMixer> Mixer;
+    QObject* ApplicationEvents1 = nullptr;
 
     // One-shot work of the first activation, in the order it runs.
     bool FInitHelp = true;

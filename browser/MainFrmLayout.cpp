@@ -1,7 +1,9 @@
 // The window's layout and the commands that show and hide its parts.
 #include "browser/MainFrm.h"
 
+#include "browser/ApplicationEvents.h"
 #include "browser/Settings.h"
+#include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/CoolBar.h"
 #include "platform/vcl/DrawTransparent.h"
 #include "platform/vcl/Splitter.h"
@@ -14,6 +16,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
@@ -192,8 +195,17 @@ void TMoviscope_Main::CreateComponents()
     FlashPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* flashLayout = new QVBoxLayout(FlashPanel);
     flashLayout->setContentsMargins(1, 1, 1, 1);
-    Flash1 = Named(new QWidget(FlashPanel), "Flash1", "Movie preview");
+    // The layout keeps the control at the panel's size and Qt repaints it whole on a resize.
+    Flash1 = Named(new TShockwaveFlash(FlashPanel), "Flash1", "Movie preview");
+    Flash1->setFocusPolicy(Qt::StrongFocus);
     flashLayout->addWidget(Flash1);
+    auto* appEvents = new TApplicationEvents(this);
+    // Every event of the program passes here: compare the receiver first, and stop once the
+    // control is gone while the window is being torn down.
+    appEvents->OnMessage = [this, flash = QPointer<TShockwaveFlash>(Flash1)](QObject* receiver, QEvent* event) {
+        return flash && receiver == flash.data() && ApplicationEvents1Message(receiver, event);
+    };
+    ApplicationEvents1 = appEvents;
     leftLayout->addWidget(FlashPanel, 1);
     bodyLayout->addWidget(Panel1);
 
@@ -231,17 +243,8 @@ void TMoviscope_Main::CreateComponents()
     connect(CoolBar2, &TCoolBar::Resized, this, [this] { CoolBar2Resize(); });
     p5->addWidget(CoolBar2);
 
-    ListView = Named(new QListView(Panel5), "ListView", "Folder list");
-    ListView->setFrameShape(QFrame::NoFrame);
-    ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView->setUniformItemSizes(true);
-    ListView->setViewMode(QListView::IconMode);
-    ListView->setResizeMode(QListView::Adjust);
-    ListView->setMovement(QListView::Static);
-    ListView->setGridSize(QSize(80, 80));
-    ListView->setIconSize(QSize(32, 32));
-    ListView->setWordWrap(true);
-    p5->addWidget(ListView, 1);
+    // The folder list and its Details view (MainFrmView.cpp).
+    p5->addWidget(CreateListViews(Panel5), 1);
     bodyLayout->addWidget(Panel2, 1);
 
     // Status bar with the design widths; panel 1 is painted by the window.

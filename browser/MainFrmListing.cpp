@@ -13,19 +13,6 @@
 #include <QListView>
 #include <QSignalBlocker>
 
-namespace {
-
-// The path box text of a parsing name, until the readable names of special folders
-// take over: only "My Computer" is spelled out.
-QString PathBoxText(const QString& parsingName)
-{
-    if (parsingName == MyComputerClassId)
-        return QStringLiteral("My Computer");
-    return parsingName;
-}
-
-}  // namespace
-
 void TMoviscope_Main::BrowseTo(const TItemIdList& pidl)
 {
     const ShellFolderPtr folder = FListing.FDesktopFolder->BindToObject(pidl);
@@ -34,32 +21,35 @@ void TMoviscope_Main::BrowseTo(const TItemIdList& pidl)
         FListing.BrowseBound(pidl, folder);
         FShowLocation = false;
 
-        const QString text = PathBoxText(FListing.CurrentParsingName());
-        const QSignalBlocker blocker(cbPath);
-        const int found = cbPath->findText(text, Qt::MatchFixedString);
-        if (found < 0) {
-            cbPath->insertItem(0, text, QVariant::fromValue(pidl));
-            cbPath->setCurrentIndex(0);
-        } else {
-            cbPath->setCurrentIndex(found);
-        }
-        cbPath->setEditText(cbPath->itemText(cbPath->currentIndex()));
+        UpdatePathBox(FriendlyPath(FListing.CurrentParsingName()), pidl);
     }
+
+    // Out of search results mode: the columns of a folder listing (the header sizes
+    // need the model's new columns, so this follows the batch).
+    RebuildColumns();
 
     StatusBar1->SetPanelText(0, FListing.StatusText());
+    SelectFirstItem();
+    // In the Icons and List views the column width is set again.
+    if (FViewMode == 1 || FViewMode == 2)
+        ApplyViewMode(FViewMode);
+}
 
-    if (FListing.ShownCount() > 0) {
-        const QModelIndex first = FListModel->index(0, 0);
-        ListView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
-        ListView->setFocus();
-        ListView->scrollTo(first);
-        const TShellItem* e = FListing.ShownItem(0);
-        FSelectedIndex = 0;
-        FStatusIcon = TShellIcons::Instance().Pixmap(e->IconIndex, false);
-        FStatusName = e->DisplayName;
-        StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
-        StatusBar1->update();
-    }
+void TMoviscope_Main::SelectFirstItem()
+{
+    if (FListing.ShownCount() == 0)
+        return;
+    const QModelIndex first = FListModel->index(0, 0);
+    ListView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QAbstractItemView* view = CurrentListView();
+    view->setFocus();
+    view->scrollTo(first);
+    const TShellItem* e = FListing.ShownItem(0);
+    FSelectedIndex = 0;
+    FStatusIcon = TShellIcons::Instance().Pixmap(e->IconIndex, false);
+    FStatusName = e->DisplayName;
+    StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
+    StatusBar1->update();
 }
 
 void TMoviscope_Main::RefreshFolder()
@@ -101,4 +91,6 @@ void TMoviscope_Main::ListViewSelectionChanged()
     FStatusName = e->DisplayName;
     StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
     StatusBar1->update();
+    // The selection event of the preview (MainFrmPreview.cpp).
+    ListViewSelectItem(current.row(), ListView->selectionModel()->isSelected(current));
 }

@@ -39,9 +39,9 @@ int64_t RowAt(int64_t y) { return CeilDiv(y - Half, One); }
 
 double Length(QPointF p) { return std::sqrt(p.x() * p.x() + p.y() * p.y()); }
 
-int CurveSteps(double secondDifference)
+int CurveSteps(double secondDifference, double tolerance)
 {
-    const double n = std::ceil(std::sqrt(secondDifference / EdgeList::Tolerance));
+    const double n = std::ceil(std::sqrt(secondDifference / tolerance));
     return n < 1 || !(n == n) ? 1 : n > MaxCurveSteps ? MaxCurveSteps : int(n);
 }
 
@@ -60,8 +60,20 @@ void EdgeList::Clear()
     FStart = FPen = QPointF();
 }
 
+void EdgeList::SetTransform(const QTransform& m)
+{
+    FTransform = m;
+    // the largest stretch of the transform decides how fine curves must be cut in its source space
+    const double a = m.m11() * m.m11() + m.m12() * m.m12(), b = m.m11() * m.m21() + m.m12() * m.m22();
+    const double c = m.m21() * m.m21() + m.m22() * m.m22();
+    const double largest = std::sqrt((a + c) / 2 + std::sqrt((a - c) * (a - c) / 4 + b * b));
+    FTolerance = largest > 0 && std::isfinite(largest) ? Tolerance / largest : Tolerance;
+}
+
 void EdgeList::AddLine(QPointF a, QPointF b)
 {
+    a = FTransform.map(a);
+    b = FTransform.map(b);
     int64_t x0 = ToFixed(a.x()), y0 = ToFixed(a.y()), x1 = ToFixed(b.x()), y1 = ToFixed(b.y());
     if (y0 == y1)
         return; // horizontal edges cross no row centre
@@ -86,15 +98,48 @@ void EdgeList::LineTo(QPointF p)
     FPen = p;
 }
 
+// Quadratic curves are cut where the parabola's arc-length-like integral steps evenly, which needs
+// the fewest chords for a given error (R. Levien, "Flattening quadratic Béziers", 2019).
+double ApproxIntegral(double x)
+{
+    constexpr double d = 0.67;
+    return x / (1 - d + std::pow(d * d * d * d + 0.25 * x * x, 0.25));
+}
+
+double ApproxInverseIntegral(double x)
+{
+    constexpr double b = 0.39;
+    return x * (1 - b + std::sqrt(b * b + 0.25 * x * x));
+}
+
 void EdgeList::QuadTo(QPointF c, QPointF p)
 {
-    // n chords of a quadratic stray at most |p0 - 2c + p1| / (4 n^2)
-    const QPointF p0 = FPen;
-    const int n = CurveSteps(Length(p0 - 2 * c + p) / 4);
-    QPointF last = p0;
+    using F = double;
+    const F p0x = F(FPen.x()), p0y = F(FPen.y()), cx = F(c.x()), cy = F(c.y()), px = F(p.x()), py = F(p.y());
+    const F ddx = 2 * cx - p0x - px, ddy = 2 * cy - p0y - py;
+    const F u0 = (cx - p0x) * ddx + (cy - p0y) * ddy;
+    const F u2 = (px - cx) * ddx + (py - cy) * ddy;
+    const F cross = (px - p0x) * ddy - (py - p0y) * ddx;
+    const F x0 = u0 / cross, x2 = u2 / cross;
+    const F scale = std::abs(cross) / (std::hypot(ddx, ddy) * std::abs(x2 - x0));
+    const F a0 = F(ApproxIntegral(x0)), a2 = F(ApproxIntegral(x2));
+    const F count = F(0.5) * std::abs(a2 - a0) * std::sqrt(scale / F(FTolerance));
+    // a curve that strays no further than the tolerance from its chord is the chord
+    const F lx = px - p0x, ly = py - p0y;
+    const F chord2 = lx * lx + ly * ly;
+    const F bend = lx * (cy - p0y) - ly * (cx - p0x); // control point's distance from the chord, times its length
+    const bool isFlat = chord2 > 0 && bend * bend * F(0.25) <= F(FTolerance) * F(FTolerance) * chord2;
+    if (isFlat || !(count > 0) || !std::isfinite(count) || cross == 0) { // a straight control polygon
+        LineTo(p);
+        return;
+    }
+    const int n = std::min(MaxCurveSteps, std::max(1, int(std::ceil(count))));
+    const F iu0 = F(ApproxInverseIntegral(a0)), iu2 = F(ApproxInverseIntegral(a2));
+    QPointF last = FPen;
     for (int i = 1; i < n; ++i) {
-        const double t = double(i) / n, u = 1 - t;
-        const QPointF q = u * u * p0 + 2 * u * t * c + t * t * p;
+        const F u = F(ApproxInverseIntegral(a0 + (a2 - a0) * F(i) / F(n)));
+        const F t = (u - iu0) / (iu2 - iu0), w = 1 - t;
+        const QPointF q(w * w * p0x + 2 * w * t * cx + t * t * px, w * w * p0y + 2 * w * t * cy + t * t * py);
         AddLine(last, q);
         last = q;
     }
@@ -107,7 +152,7 @@ void EdgeList::CubicTo(QPointF c1, QPointF c2, QPointF p)
     // a cubic's second derivative is at most 6 max(|p0 - 2c1 + c2|, |c1 - 2c2 + p1|)
     const QPointF p0 = FPen;
     const double dd = std::max(Length(p0 - 2 * c1 + c2), Length(c1 - 2 * c2 + p));
-    const int n = CurveSteps(dd * 3 / 4);
+    const int n = CurveSteps(dd * 3 / 4, FTolerance);
     QPointF last = p0;
     for (int i = 1; i < n; ++i) {
         const double t = double(i) / n, u = 1 - t;
@@ -126,12 +171,12 @@ void EdgeList::Close()
     FPen = FStart;
 }
 
-void EdgeList::AddPath(const QPainterPath& path, const QTransform& m)
+void EdgeList::AddPath(const QPainterPath& path)
 {
     const int count = path.elementCount();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element& e = path.elementAt(i);
-        const QPointF p = m.map(QPointF(e.x, e.y));
+        const QPointF p(e.x, e.y);
         if (e.isMoveTo()) {
             MoveTo(p);
         } else if (e.isLineTo()) {
@@ -139,7 +184,7 @@ void EdgeList::AddPath(const QPainterPath& path, const QTransform& m)
         } else if (e.isCurveTo() && i + 2 < count) {
             const QPainterPath::Element& c2 = path.elementAt(i + 1);
             const QPainterPath::Element& to = path.elementAt(i + 2);
-            CubicTo(p, m.map(QPointF(c2.x, c2.y)), m.map(QPointF(to.x, to.y)));
+            CubicTo(p, QPointF(c2.x, c2.y), QPointF(to.x, to.y));
             i += 2;
         }
     }

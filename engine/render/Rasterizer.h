@@ -4,16 +4,18 @@
 #pragma once
 #include <QPointF>
 #include <QRect>
+#include <QTransform>
 
 #include <cstdint>
 #include <vector>
 
 class QPainterPath;
-class QTransform;
 
 namespace swf {
 
-// Polygon edges in device pixels, fixed point with 8 fraction bits; curves are flattened on entry.
+// Polygon edges in device pixels, fixed point with 8 fraction bits. Points are given in a source
+// space that the transform maps to device pixels; curves are cut into chords in that space, within
+// Tolerance of the curve once mapped.
 class EdgeList {
 public:
     struct Edge {
@@ -21,15 +23,16 @@ public:
         int dir;                // +1 downwards as drawn, -1 upwards
     };
     static constexpr int FractionBits = 8;
-    static constexpr double Tolerance = 0.05; // largest flattening error, pixels
+    static constexpr double Tolerance = 0.1; // largest flattening error, pixels
 
+    void SetTransform(const QTransform& m); // kept until set again
     void Clear();
     void MoveTo(QPointF p);
     void LineTo(QPointF p);
     void QuadTo(QPointF control, QPointF to);
     void CubicTo(QPointF c1, QPointF c2, QPointF to);
     void Close(); // back to the contour's start with a straight edge
-    void AddPath(const QPainterPath& path, const QTransform& m); // every subpath closed
+    void AddPath(const QPainterPath& path); // every subpath closed
     bool Empty() const { return FEdges.empty(); }
     const std::vector<Edge>& Edges() const { return FEdges; }
     std::vector<Edge>& MutableEdges() { return FEdges; }
@@ -38,6 +41,8 @@ private:
     void AddLine(QPointF a, QPointF b);
     std::vector<Edge> FEdges;
     QPointF FStart, FPen;
+    QTransform FTransform;
+    double FTolerance = Tolerance;
 };
 
 // Receives the covered runs [x0, x1) of row y, rows in rising order.

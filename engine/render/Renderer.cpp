@@ -36,13 +36,6 @@ double ScaleOf(const QTransform& m)
     return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
 }
 
-// Shapes land on whole device pixels, as the reference player places them (the sample offset kept).
-QTransform Snapped(const Context& ctx, const QTransform& t)
-{
-    const double ox = ctx.maskShift.dx(), oy = ctx.maskShift.dy();
-    return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), std::round(t.dx() + ox) - ox, std::round(t.dy() + oy) - oy);
-}
-
 const BitmapDefinition* FindBitmap(const Context& ctx, uint16_t id)
 {
     const Character* c = ctx.player.FindCharacter(id);
@@ -90,11 +83,14 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
     ctx.edges.Clear();
     if (style.noHScale || style.noVScale) {
         // the width is in stage twips whatever the object's scale
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * ctx.stageScale)), QTransform());
+        ctx.edges.SetTransform(QTransform());
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * ctx.stageScale)));
     } else if (style.width * ScaleOf(m) < 1.0) {
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, 1.0), QTransform()); // hairline: one device pixel
+        ctx.edges.SetTransform(QTransform());
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, 1.0)); // hairline: one device pixel
     } else {
-        ctx.edges.AddPath(line.outline, m);
+        ctx.edges.SetTransform(m);
+        ctx.edges.AddPath(line.outline);
     }
     if (style.fill && style.fill->IsGradient())
         FillArea(ctx, *style.fill, m, cx, true);
@@ -109,9 +105,8 @@ bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double
     return d.intersects(ctx.device) || d.isEmpty();
 }
 
-void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& placed, const ColorTransform& cx)
+void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, const ColorTransform& cx)
 {
-    const QTransform m = Snapped(ctx, placed);
     if (!Visible(ctx, m, shape.bounds, 40))
         return;
     auto geometry = GeometryOf(shape);
@@ -140,7 +135,7 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
     const std::shared_ptr<const ShapeCharacter> derived = DerivedShape(*obj.character, ctx.player, obj.ratio);
     if (obj.character->kind == Character::Kind::Shape || derived) {
         const auto& shape = derived ? *derived : static_cast<const ShapeCharacter&>(*obj.character);
-        const QTransform placed = Snapped(ctx, m) * ctx.maskShift;
+        const QTransform placed = m * ctx.maskShift;
         auto geometry = GeometryOf(shape);
         for (const ShapeGeometry::Layer& layer : geometry->layers)
             for (const ShapeGeometry::Fill& fill : layer.fills) {

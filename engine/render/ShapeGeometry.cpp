@@ -185,16 +185,17 @@ QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double widt
 
 void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& contours, const QTransform& m)
 {
+    edges.SetTransform(m);
     bool first = true;
     int32_t lastX = 0, lastY = 0;
     for (const ShapeGeometry::Segment& s : contours) {
         if (first || s.x0 != lastX || s.y0 != lastY)
-            edges.MoveTo(m.map(QPointF(s.x0, s.y0)));
+            edges.MoveTo(QPointF(s.x0, s.y0));
         first = false;
         if (s.curved)
-            edges.QuadTo(m.map(QPointF(s.cx, s.cy)), m.map(QPointF(s.x1, s.y1)));
+            edges.QuadTo(QPointF(s.cx, s.cy), QPointF(s.x1, s.y1));
         else
-            edges.LineTo(m.map(QPointF(s.x1, s.y1)));
+            edges.LineTo(QPointF(s.x1, s.y1));
         lastX = s.x1;
         lastY = s.y1;
     }

@@ -285,8 +285,8 @@ struct Button {
 };
 
 const Button Buttons[] = {
-    {"ToolBar1", "ToolButton3", "Previous", false, ""},
-    {"ToolBar1", "ToolButton12", "Next", false, ""},
+    {"ToolBar1", "ToolButton3", "Previous", true, ""},
+    {"ToolBar1", "ToolButton12", "Next", true, ""},
     {"ToolBar1", "ToolButton13", "Search", false, ""},
     {"ToolBar1", "ToolButton17", "-", true, ""},
     {"ToolBar1", "ToolButton1", "Download", false, ""},
@@ -296,9 +296,9 @@ const Button Buttons[] = {
     {"ToolBar1", "ToolButton18", "-", true, ""},
     {"ToolBar1", "ToolButton4", "   Home   ", false, ""},
     {"ToolBar1", "ToolButton14", "Help", false, ""},
-    {"ToolBar2", "btnBack", "Back", false, ""},
-    {"ToolBar2", "btnForward", "Go", false, ""},
-    {"ToolBar2", "btnUp", "Up", false, ""},
+    {"ToolBar2", "btnBack", "Back", true, ""},
+    {"ToolBar2", "btnForward", "Go", true, ""},
+    {"ToolBar2", "btnUp", "Up", true, ""},
     {"ToolBar2", "ToolButton6", "Reload", true, ""},
     {"ToolBar2", "ToolButton8", "Filter", true, "FilterMenu"},
     {"ToolBar2", "ToolButton9", "Mode", true, "modeMenu"},
@@ -343,11 +343,29 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
     Create();
     const std::set<std::string> working = {
         "Exit1", "oolBar1", "StatusBar2", "PreviewPanel1", "Folders3", "Search1", "Favorite1",
-        "Catalogs1", "Downloads1", "Refresh1", "Refresh2", "ToolButton6", "Option1", "ToolButton5"};
+        "Catalogs1", "Downloads1", "Refresh1", "Refresh2", "ToolButton6", "Option1", "ToolButton5",
+        // view modes, columns, filters, sorting
+        "thumbnails1", "thumbnails2", "humbnails1", "Titles1", "Titles2", "itles1", "Icons1", "Icons2", "Icons3",
+        "List1", "List2", "List3", "Details1", "Details2", "Details3", "Name1", "Size1", "ype1", "ime1",
+        "Attribute1", "Folders1", "Folders2", "Folders4", "FlashMovies1", "FlashMovies2", "FlashMovies3",
+        "ExecuteFiles1", "ExecuteFiles2", "ExecuteFiles4", "OtherFiles1", "OtherFiles2", "OtherFiles3",
+        "HiddenFiles1", "HiddenFiles2", "HiddenFiles3", "ByNane1", "ByFileName3", "ByName1", "BySize1", "BySize2",
+        "BySize3", "ByType1", "ByType2", "ByType3", "ByDate1", "ByDate2", "ByDate3", "Forward1", "Forward3",
+        "Forward4", "Backward1", "Backward2", "Backward3",
+        // navigation
+        "btnBack", "Back1", "btnForward", "Forward2", "btnUp", "Uponeblance1", "New1", "Open1",
+        "OpenFlash1", "OpenLocation1",
+        // preview and playback, compression, sound export
+        "PlayPause1", "Pause1", "Stop1", "Stop2", "ZoomIn1", "ZoomIn2", "ZoomOut1", "ZoomOut2", "OriginalSize2",
+        "OriginalSize3", "FullScreen1", "FullScreen2", "PreviousMoive1", "PreviousMoive2", "NextMovie1",
+        "NextMovie2", "CompressDecompress1", "Compress1", "ConvertEXEtoSWF1", "Decompress1", "Outport1",
+        "ExportMP31"};
+    // Up1, Down1 and Mute1 follow the mixer (test_preview).
+    const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;
     for (const Row& r : Rows) {
         QAction* a = A(r.name);
-        if (a->isSeparator() || a->menu())
+        if (a->isSeparator() || a->menu() || mixer.count(r.name))
             continue;
         EXPECT_EQ(a->isEnabled(), working.count(r.name) == 1) << r.name;
         disabled += !a->isEnabled();

@@ -42,7 +42,7 @@ bool Contains(const QImage& image, QRgb colour)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (At(image, x, y) == colour)
+            if (At(image, x, y) == (colour & 0xFFFFFF))
                 return true;
     return false;
 }
@@ -110,7 +110,7 @@ TEST(ThumbDraw, PictureIconAndBadgePlacement)
         content.LargeIcon = SolidPixmap(largeColour, 32);
         content.SmallIcon = SolidPixmap(smallColour, 16);
         const QImage square = DrawThumbSquare(content, c);
-        const QRgb colour = k.movie ? pictureColour : largeColour;
+        const QRgb colour = (k.movie ? pictureColour : largeColour) & 0xFFFFFF;
         if (k.expectedPicture.isEmpty()) {
             EXPECT_FALSE(Contains(square, pictureColour)) << k.what;
             EXPECT_FALSE(Contains(square, largeColour)) << k.what;

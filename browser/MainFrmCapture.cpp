@@ -1,0 +1,20 @@
+// Frame capture commands of the main window: "Capture Screen" and "Browse Capture Folder".
+#include "browser/MainFrm.h"
+
+#include "browser/Settings.h"
+#include "browser/SnapFrm.h"
+#include "platform/flash/ShockwaveFlash.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void TMoviscope_Main::CaptureScreen1Click()
+{
+    if (auto* preview = qobject_cast<TShockwaveFlash*>(Flash1))
+        StartCapture(this, *preview, QSize(FMovieWidth, FMovieHeight));
+}
+
+void TMoviscope_Main::BrowseCaptureFolder1Click()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Settings.CapturePath));
+}
