@@ -173,13 +173,14 @@ void StepSelection(TMoviscope_Main& w, int step)
     if (count == 0)
         return;
     QItemSelectionModel* selection = w.ListView->selectionModel();
-    selection->select(w.FListModel->index(w.FSelectedIndex, 0), QItemSelectionModel::Deselect);
+    selection->select(w.FListModel->index(w.FSelectedIndex, 0),
+                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     const int target = std::clamp(w.FSelectedIndex + step, 0, count - 1);
     const QModelIndex index = w.FListModel->index(target, 0);
     const bool moves = selection->currentIndex() != index;
     w.FSelectedIndex = target;
     // A new current entry raises the selection event; the same one must be handled here.
-    selection->setCurrentIndex(index, QItemSelectionModel::Select);
+    selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w.ListView->scrollTo(index);
     if (!moves)
         w.ListViewSelectItem(target, true);
@@ -206,6 +207,8 @@ void TMoviscope_Main::SetFullScreen(bool on)
     FToolBarVisible = !on;
     CoolBar1->setVisible(!on);
 
+    // Changing the frame hides a top-level window; without a frame the bounds are set once it
+    // is shown again, or the old frame's margins would shift them.
     const bool shown = isVisible();
     if (on) {
         Settings.WindowLeft = x();
@@ -214,16 +217,16 @@ void TMoviscope_Main::SetFullScreen(bool on)
         Settings.WindowHeight = height();
         const QRect area = screen() ? screen()->geometry() : QRect(0, 0, width(), height());
         setWindowFlag(Qt::FramelessWindowHint, true);
-        move(area.topLeft());
-        resize(area.size());
+        if (shown)
+            show();
+        setGeometry(area);
     } else {
         setWindowFlag(Qt::FramelessWindowHint, false);
         move(Settings.WindowLeft, Settings.WindowTop);
         resize(Settings.WindowWidth, Settings.WindowHeight);
+        if (shown)
+            show();
     }
-    // Changing the frame hides a top-level window.
-    if (shown)
-        show();
 }
 
 void TMoviscope_Main::ShowListPanel(bool visible)

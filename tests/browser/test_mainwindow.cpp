@@ -99,9 +99,11 @@ TEST_F(MainWindowTest, StatusBarHasTheSevenDesignPanels)
     Create();
     TStatusBar* bar = window->StatusBar1;
     ASSERT_EQ(bar->PanelCount(), 7);
-    const int widths[] = {160, 135, 132, 50, 200, 50, 50};
+    // Creation selects the first entry of My Computer, a folder: panel 1 follows its name,
+    // panels 2 to 5 are emptied to width 12; the others keep their design widths.
+    const int widths[] = {160, -1, 12, 12, 12, 12, 50};
     for (int i = 0; i < 7; ++i) {
-        if (i != 1)   // panel 1 follows the listed entry's name
+        if (widths[i] >= 0)
             EXPECT_EQ(bar->PanelWidth(i), widths[i]) << i;
         EXPECT_EQ(bar->PanelOwnerDraw(i), i == 1) << i;
     }

@@ -290,7 +290,7 @@ const Button Buttons[] = {
     {"ToolBar1", "ToolButton13", "Search", false, ""},
     {"ToolBar1", "ToolButton17", "-", true, ""},
     {"ToolBar1", "ToolButton1", "Download", false, ""},
-    {"ToolBar1", "ToolButton2", "Print", false, ""},
+    {"ToolBar1", "ToolButton2", "Print", true, ""},
     {"ToolBar1", "ToolButton15", "Mail", false, ""},
     {"ToolBar1", "ToolButton5", "   Options   ", true, ""},
     {"ToolBar1", "ToolButton18", "-", true, ""},
@@ -359,7 +359,9 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         "PlayPause1", "Pause1", "Stop1", "Stop2", "ZoomIn1", "ZoomIn2", "ZoomOut1", "ZoomOut2", "OriginalSize2",
         "OriginalSize3", "FullScreen1", "FullScreen2", "PreviousMoive1", "PreviousMoive2", "NextMovie1",
         "NextMovie2", "CompressDecompress1", "Compress1", "ConvertEXEtoSWF1", "Decompress1", "Outport1",
-        "ExportMP31"};
+        "ExportMP31",
+        // printing and frame capture
+        "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1"};
     // Up1, Down1 and Mute1 follow the mixer (test_preview).
     const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;

@@ -454,7 +454,7 @@ TEST_F(NavigationTest, FolderTreeClicksListFolders)
     QApplication::sendEvent(window.get(), &activate);
     EXPECT_TRUE(tree->isExpanded(computer));
 
-    const QModelIndex one = TreeNodeOf(*model, tree, root + "/One");
+    const QPersistentModelIndex one(TreeNodeOf(*model, tree, root + "/One"));
     ASSERT_TRUE(one.isValid());
     QApplication::processEvents();
 

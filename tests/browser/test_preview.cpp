@@ -229,7 +229,7 @@ TEST_F(PreviewTest, UnreadableHeaderIsReportedAndLeftPending)
     EXPECT_NE(window->Flash1->ReadyState(), 4);
 
     // Still pending: the next selection tries again and reports again.
-    window->SelectNextEntry();
+    A("NextMovie1")->trigger();
     EXPECT_EQ(errors.size(), 2);
 }
 
