@@ -45,6 +45,14 @@ TMoviscope_Main::TMoviscope_Main(QWidget* parent) : QMainWindow(parent)
     InitThumbnails();   // before the list hooks: it sets the list's delegate
     connect(ListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             Reported([this] { ListViewSelectionChanged(); }));
+    // The selection event: the current entry has just become selected. A mouse press moves the
+    // current entry first and selects it after; a selecting move sets both before telling.
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection&) {
+                const QModelIndex current = ListView->selectionModel()->currentIndex();
+                if (current.isValid() && selected.contains(current))
+                    RunReported([this, row = current.row()] { ListViewSelectItem(row, true); });
+            });
     SetupNavigation();
 
     // A failing step is reported and the steps after it are skipped; the window still opens.

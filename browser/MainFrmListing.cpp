@@ -91,6 +91,5 @@ void TMoviscope_Main::ListViewSelectionChanged()
     FStatusName = e->DisplayName;
     StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
     StatusBar1->update();
-    // The selection event of the preview (MainFrmPreview.cpp).
-    ListViewSelectItem(current.row(), ListView->selectionModel()->isSelected(current));
+    // The selection event of the preview (MainFrmPreview.cpp) comes from selectionChanged.
 }

@@ -81,12 +81,15 @@ void TMoviscope_Main::SetupNavigation()
     // Inline completion would change what the user types into another folder's name.
     cbPath->setCompleter(nullptr);
     connect(cbPath, &QComboBox::activated, this, Reported([this] { cbPathClick(); }));
-    new TEventHook(cbPath->lineEdit(), [this](QEvent* event) {
-        if (!IsEnterKey(event))
-            return false;
-        RunReported([this] { cbPathKeyDown(); });
-        return true;
-    });
+    // A key typed into the box reaches the combo box, which hands it to its line edit
+    // directly, past any filter there; both are hooked so Enter is seen either way.
+    for (QObject* target : {static_cast<QObject*>(cbPath), static_cast<QObject*>(cbPath->lineEdit())})
+        new TEventHook(target, [this](QEvent* event) {
+            if (!IsEnterKey(event))
+                return false;
+            RunReported([this] { cbPathKeyDown(); });
+            return true;
+        });
 
     // Every view of the listing (icons and list, Details) opens the same way.
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {

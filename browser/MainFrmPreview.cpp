@@ -177,12 +177,12 @@ void StepSelection(TMoviscope_Main& w, int step)
                       QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     const int target = std::clamp(w.FSelectedIndex + step, 0, count - 1);
     const QModelIndex index = w.FListModel->index(target, 0);
-    const bool moves = selection->currentIndex() != index;
+    // Selecting an entry raises the selection event; one that stays selected must be handled here.
+    const bool raises = !selection->isSelected(index);
     w.FSelectedIndex = target;
-    // A new current entry raises the selection event; the same one must be handled here.
     selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w.ListView->scrollTo(index);
-    if (!moves)
+    if (!raises)
         w.ListViewSelectItem(target, true);
 }
 

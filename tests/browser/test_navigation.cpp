@@ -112,11 +112,12 @@ protected:
         SetOpenFileChooser(oldChooser);
     }
 
-    // Types a text into the path box and presses Enter.
+    // Types a text into the path box and presses Enter; the key arrives at the combo box,
+    // as a typed key does.
     void EnterPath(const QString& text)
     {
         window->cbPath->setEditText(text);
-        SendKey(window->cbPath->lineEdit(), Qt::Key_Return);
+        SendKey(window->cbPath, Qt::Key_Return);
     }
     QStringList History() const
     {

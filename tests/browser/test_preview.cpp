@@ -146,6 +146,44 @@ TEST_F(PreviewTest, MovieSelectionShowsItsHeaderAndPlaysIt)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// A mouse press makes the entry current before it selects it, the arrow keys select as they
+// move: either way the movie is loaded once and its header shown.
+TEST_F(PreviewTest, ClickAndArrowKeySelectAndPlayOnce)
+{
+    for (const char* n : {"a.swf", "b.swf", "c.swf"})
+        StageMovie(6, 2).WriteFile(files / n);
+    Browse(files.Path());
+    ASSERT_TRUE(WaitLoaded(1));   // a.swf, selected by the listing
+    QListView* view = window->ListView;
+
+    struct Step {
+        const char* how;
+        const char* name;
+    };
+    int loads = 1;
+    for (const Step& s : {Step{"click", "c.swf"}, Step{"key left", "b.swf"}}) {
+        SCOPED_TRACE(s.how);
+        const QModelIndex index = window->FListModel->index(RowOf(s.name), 0);
+        if (std::string(s.how) == "click") {
+            const QPoint at = view->visualRect(index).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &e);
+            }
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+        }
+        EXPECT_EQ(window->FSelectedIndex, index.row());
+        EXPECT_EQ(window->Flash1->Movie(), Q(files / s.name));
+        EXPECT_EQ(Panel(3), "VER:6");
+        EXPECT_TRUE(WaitLoaded(++loads));
+        SpinUntil([] { return false; }, 200);
+        EXPECT_EQ(readyCount, loads) << "loaded more than once";
+    }
+}
+
 TEST_F(PreviewTest, OtherEntriesLeaveTheMoviePlaying)
 {
     StageMovie(6).WriteFile(files / "a.swf");
