@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int SmallIconsViewMode = 1;
+constexpr int ListViewMode = 2;
 constexpr int ThumbnailsViewMode = 4;
 
 // The icon rectangle of an item: the 96 x 96 image-list cell and a margin, at the item's top.
@@ -39,6 +41,10 @@ void TMoviscope_Main::InitThumbnails()
             return drawn;
         },
         [this](const QStyleOptionViewItem& option, const QModelIndex&) {
+            // Small icons and list: every item is its grid cell, so long names are cut short
+            // instead of running over the next item.
+            if (FViewMode == SmallIconsViewMode || FViewMode == ListViewMode)
+                return ListView->gridSize();
             if (FViewMode != ThumbnailsViewMode)
                 return QSize();
             const int lineHeight = QFontMetrics(option.font).height();

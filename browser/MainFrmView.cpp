@@ -249,7 +249,7 @@ void TMoviscope_Main::ViewModeClick(const QString& item)
         ListViewStack->hide();
         checkAll();
         FViewMode = mode;
-        // The thumbnail pass over FResultFolders starts here once the thumbnail cache exists.
+        UpdateThumbnails();
         ApplyViewMode(mode);
         ListViewStack->show();
         return;

@@ -172,3 +172,40 @@ TEST_F(ThumbWindowTest, NewListingEndsTheRunningPassBeforeItsEntriesChange)
     EXPECT_EQ(window->FListing.ShownCount(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
+
+// Switching a listed folder to the Thumbnails view from the menu starts the pass; leaving it
+// for another view leaves the pictures found so far in the cache.
+TEST_F(ThumbWindowTest, ModeCommandStartsThePassOnTheListedFolder)
+{
+    for (int i = 0; i < 3; ++i) {
+        QFile f(dir + QString("/%1.swf").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FWS\x06");
+    }
+    Create();
+    window->FThumbRenderer = [](const QString&) {
+        TThumbShot shot;
+        shot.Loaded = true;
+        shot.Picture = QImage(80, 80, QImage::Format_RGB888);
+        shot.Picture.fill(Qt::blue);
+        return shot;
+    };
+    window->BrowseTo(IdListOfPath(dir));
+    QApplication::processEvents();
+    ASSERT_EQ(window->FThumbPass, nullptr) << "no pass outside the Thumbnails view";
+
+    A("thumbnails1")->trigger();
+    EXPECT_EQ(window->FViewMode, Thumbnails);
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (window->FThumbPass && t.elapsed() < 20000);
+    ASSERT_EQ(window->FThumbPass, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const TShellItem* e = Entry(QString("%1.swf").arg(i));
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(e->ThumbIndex, -1) << i;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
