@@ -56,6 +56,15 @@ protected:
         while ((window->FThumbPass || window->FThumbUpdate->isActive()) && t.elapsed() < 60000);
         ASSERT_EQ(window->FThumbPass, nullptr);
     }
+    // Files 0.swf, 1.swf, ... holding only a movie signature: queued, drawn by the fake renderer.
+    void WriteSignatureOnlyMovies(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QFile f(dir + QString("/%1.swf").arg(i));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("FWS\x06");
+        }
+    }
     const TShellItem* Entry(const QString& name)
     {
         for (const TShellItem& e : window->FListing.FShownItems)
@@ -134,11 +143,7 @@ TEST_F(ThumbWindowTest, FolderOfMoviesGetsPicturesOnceAndFromTheDatabaseNextRun)
 
 TEST_F(ThumbWindowTest, NewListingEndsTheRunningPassBeforeItsEntriesChange)
 {
-    for (int i = 0; i < 6; ++i) {
-        QFile f(dir + QString("/%1.swf").arg(i));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("FWS\x06");
-    }
+    WriteSignatureOnlyMovies(6);
     Create();
     std::atomic<bool> release{false};
     window->FThumbRenderer = [&release](const QString&) {
@@ -173,15 +178,10 @@ TEST_F(ThumbWindowTest, NewListingEndsTheRunningPassBeforeItsEntriesChange)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
-// Switching a listed folder to the Thumbnails view from the menu starts the pass; leaving it
-// for another view leaves the pictures found so far in the cache.
+// Switching a listed folder to the Thumbnails view from the menu starts the pass.
 TEST_F(ThumbWindowTest, ModeCommandStartsThePassOnTheListedFolder)
 {
-    for (int i = 0; i < 3; ++i) {
-        QFile f(dir + QString("/%1.swf").arg(i));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("FWS\x06");
-    }
+    WriteSignatureOnlyMovies(3);
     Create();
     window->FThumbRenderer = [](const QString&) {
         TThumbShot shot;
