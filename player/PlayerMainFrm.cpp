@@ -3,10 +3,12 @@
 #include "common/PrnFrm.h"
 #include "common/SWFFile.h"
 #include "platform/flash/ShockwaveFlash.h"
+#include "platform/vcl/AccessibleNames.h"
 #include "platform/vcl/ErrorReport.h"
 #include "player/PlayerAboutDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QEvent>
 #include <QFile>
@@ -133,6 +135,7 @@ QString DefaultOpenDialog(QWidget* owner)
 TReelstage_Main::TReelstage_Main(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), OpenDialog1(DefaultOpenDialog)
 {
+    InstallAccessibleDescriptions(qApp);
     setObjectName(QStringLiteral("Reelstage_Main"));
     setWindowTitle(PlayerTitle);
 

@@ -133,6 +133,20 @@ TEST_F(PlayerTest, FitWindowToMovieTakesTheStageInPixels)
     }
 }
 
+// Screen readers and scripts find each control by its component name.
+TEST_F(PlayerTest, ControlsDescribeThemselvesByTheirComponentNames)
+{
+    auto window = Open();
+    for (QWidget* w : {static_cast<QWidget*>(window.get()), window->Panel1, static_cast<QWidget*>(window->Flash),
+                       static_cast<QWidget*>(window->MainMenu1)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(w->objectName().isEmpty());
+        EXPECT_EQ(w->accessibleDescription(), w->objectName());
+    }
+    EXPECT_EQ(window->Flash->accessibleName(), "Movie preview");
+    EXPECT_EQ(window->MainMenu1->accessibleName(), "Main menu");
+}
+
 TEST_F(PlayerTest, MenuItemsCarryTheirCaptionsKeysAndMarks)
 {
     struct Item {
