@@ -32,10 +32,9 @@ int64_t FloorDiv(int64_t a, int64_t b) // b > 0
     return q;
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
-// First row whose centre lies at or below fixed-point y.
-int64_t RowAt(int64_t y) { return CeilDiv(y - Half, One); }
+// First row whose centre lies at or below fixed-point y: ceil((y - Half) / One), by a shift
+// (arithmetic, so it floors negative values too) since it runs for every edge.
+int64_t RowAt(int64_t y) { return (y - Half + One - 1) >> EdgeList::FractionBits; }
 
 double Length(QPointF p) { return std::sqrt(p.x() * p.x() + p.y() * p.y()); }
 
@@ -103,7 +102,7 @@ void EdgeList::LineTo(QPointF p)
 double ApproxIntegral(double x)
 {
     constexpr double d = 0.67;
-    return x / (1 - d + std::pow(d * d * d * d + 0.25 * x * x, 0.25));
+    return x / (1 - d + std::sqrt(std::sqrt(d * d * d * d + 0.25 * x * x)));
 }
 
 double ApproxInverseIntegral(double x)
@@ -196,7 +195,9 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
     std::vector<EdgeList::Edge>& edges = list.MutableEdges();
     if (edges.empty() || clip.isEmpty())
         return;
-    std::sort(edges.begin(), edges.end(), [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; });
+    const auto byTop = [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; };
+    if (!std::is_sorted(edges.begin(), edges.end(), byTop)) // lists shared between passes come sorted
+        std::sort(edges.begin(), edges.end(), byTop);
     int64_t lastRow = INT64_MIN;
     for (const EdgeList::Edge& e : edges)
         lastRow = std::max(lastRow, RowAt(e.y1));
@@ -221,7 +222,8 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
             a.d = One * dy;
             a.q = FloorDiv(v, a.d);
             a.r = v - a.q * a.d;
-            a.stepQ = FloorDiv(One * dx, a.d);
+            // most edges of finely cut curves cross a single row and are never stepped
+            a.stepQ = rowEnd > y + 1 ? FloorDiv(One * dx, a.d) : 0;
             a.stepR = One * dx - a.stepQ * a.d;
             a.rowEnd = rowEnd;
             a.dir = e.dir;
