@@ -15,4 +15,9 @@ std::shared_ptr<const ShapeCharacter> DerivedShape(const Character& c, const Pla
     }
 }
 
+double DerivedShapeUnit(const Character& c)
+{
+    return c.kind == Character::Kind::Text || c.kind == Character::Kind::EditText ? 1 / TextShapeUnitsPerTwip : 1;
+}
+
 } // namespace swf

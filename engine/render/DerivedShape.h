@@ -8,5 +8,7 @@ namespace swf {
 
 // Null for characters that are not drawn this way (shapes themselves, sprites, bitmaps, ...).
 std::shared_ptr<const ShapeCharacter> DerivedShape(const Character& c, const Player& player, uint16_t ratio);
+// Twips per unit of the shape DerivedShape makes for c.
+double DerivedShapeUnit(const Character& c);
 
 } // namespace swf

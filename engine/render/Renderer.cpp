@@ -9,8 +9,11 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <future>
+#include <map>
+#include <mutex>
 
 namespace swf {
 
@@ -19,6 +22,60 @@ namespace {
 // Caps on what one frame may cost.
 constexpr int MaxDrawsPerFrame = 200000;
 constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
+
+// The four samples of a picture differ only by a shift of a few 1/16 pixel, so a fill's contours
+// are cut into edges once, at the pixel centres, and each pass moves them. Every pass draws the
+// same fills in the same order, so the n-th fill of one pass is looked up as the n-th of the
+// first: a shape made of thousands of small fills pays for neither a search nor a second cut.
+// Shared by passes running on two threads.
+class FlattenCache {
+public:
+    using Edges = std::vector<EdgeList::Edge>;
+
+    // The edges of the pass's n-th fill under placed (the transform without the sample shift),
+    // sorted by their top; null when another pass drew something else n-th.
+    std::shared_ptr<const Edges> Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry,
+                                     const ShapeGeometry::Fill& fill, const QTransform& placed)
+    {
+        const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
+        std::shared_ptr<Entry> entry;
+        {
+            std::lock_guard lock(FMutex);
+            if (FEntries.size() <= n)
+                FEntries.resize(n + 1);
+            std::shared_ptr<Entry>& slot = FEntries[n];
+            if (!slot) {
+                slot = std::make_shared<Entry>();
+                slot->fill = &fill;
+                slot->geometry = geometry; // keeps &fill alive, so it cannot name another fill later
+                slot->key = key;
+            } else if (slot->fill != &fill || slot->key != key) {
+                return nullptr;
+            }
+            entry = slot;
+        }
+        std::call_once(entry->once, [&] {
+            EdgeList list;
+            AddContours(list, fill.contours, placed);
+            Edges& edges = list.MutableEdges();
+            std::sort(edges.begin(), edges.end(), [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; });
+            entry->edges = std::make_shared<const Edges>(std::move(edges));
+        });
+        return entry->edges;
+    }
+
+private:
+    using Key = std::array<double, 6>;
+    struct Entry {
+        std::once_flag once;
+        const ShapeGeometry::Fill* fill = nullptr;
+        std::shared_ptr<const ShapeGeometry> geometry;
+        Key key{};
+        std::shared_ptr<const Edges> edges;
+    };
+    std::mutex FMutex;
+    std::vector<std::shared_ptr<Entry>> FEntries;
+};
 
 struct Context {
     Canvas& canvas;
@@ -29,7 +86,37 @@ struct Context {
     QTransform maskShift;  // masks test pixel centres: they ignore the sample offset
     int drawsLeft = MaxDrawsPerFrame;
     EdgeList edges;        // reused for every area
+    FlattenCache* flattened = nullptr; // set when several sample passes share their edges
+    size_t fillsDrawn = 0;             // this pass's count, the fills' key in flattened
 };
+
+// Puts a fill's contours, mapped by m, into ctx.edges.
+void FillEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Fill& fill,
+               const QTransform& m)
+{
+    ctx.edges.Clear();
+    if (!ctx.flattened) {
+        AddContours(ctx.edges, fill.contours, m);
+        return;
+    }
+    const auto shared = ctx.flattened->Get(ctx.fillsDrawn++, geometry, fill, m * ctx.maskShift);
+    if (!shared) {
+        AddContours(ctx.edges, fill.contours, m);
+        return;
+    }
+    // the sample offsets are whole steps of the fixed-point grid, so the move is exact
+    const int64_t one = int64_t(1) << EdgeList::FractionBits;
+    const int64_t dx = std::llround(-ctx.maskShift.dx() * double(one));
+    const int64_t dy = std::llround(-ctx.maskShift.dy() * double(one));
+    std::vector<EdgeList::Edge>& edges = ctx.edges.MutableEdges();
+    edges = *shared;
+    for (EdgeList::Edge& e : edges) {
+        e.x0 += dx;
+        e.x1 += dx;
+        e.y0 += dy;
+        e.y1 += dy;
+    }
+}
 
 double ScaleOf(const QTransform& m)
 {
@@ -114,8 +201,7 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         for (const ShapeGeometry::Fill& fill : layer.fills) {
             if (--ctx.drawsLeft < 0)
                 return;
-            ctx.edges.Clear();
-            AddContours(ctx.edges, fill.contours, m);
+            FillEdges(ctx, geometry, fill, m);
             FillArea(ctx, *fill.style, m, cx, shape.nonZeroWinding);
         }
         for (const ShapeGeometry::Line& line : layer.lines) {
@@ -135,7 +221,8 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
     const std::shared_ptr<const ShapeCharacter> derived = DerivedShape(*obj.character, ctx.player, obj.ratio);
     if (obj.character->kind == Character::Kind::Shape || derived) {
         const auto& shape = derived ? *derived : static_cast<const ShapeCharacter&>(*obj.character);
-        const QTransform placed = m * ctx.maskShift;
+        const double unit = DerivedShapeUnit(*obj.character);
+        const QTransform placed = QTransform::fromScale(unit, unit) * m * ctx.maskShift;
         auto geometry = GeometryOf(shape);
         for (const ShapeGeometry::Layer& layer : geometry->layers)
             for (const ShapeGeometry::Fill& fill : layer.fills) {
@@ -167,8 +254,10 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     case Character::Kind::Morph:
     case Character::Kind::Text:
     case Character::Kind::EditText:
-        if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio))
-            DrawShape(ctx, *shape, m, cx);
+        if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
+            const double unit = DerivedShapeUnit(*obj.character);
+            DrawShape(ctx, *shape, QTransform::fromScale(unit, unit) * m, cx);
+        }
         break;
     default:
         break; // video: later work
@@ -238,14 +327,14 @@ namespace {
 
 // One sample per pixel of the area, taken at the pixel centre moved by offset.
 QImage RenderPass(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
-                  double stageScale, bool smooth, QPointF offset)
+                  double stageScale, bool smooth, QPointF offset, FlattenCache* flattened = nullptr)
 {
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
-                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}};
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened};
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     return image;
 }
@@ -259,7 +348,10 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
                     double stageScale, bool smooth)
 {
     QImage samples[4];
-    auto pass = [&](int i) { samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i]); };
+    FlattenCache flattened;
+    auto pass = [&](int i) {
+        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], &flattened);
+    };
     // Large pictures draw their samples two at a time; the player and the caches are only read.
     if (area.width() * int64_t(area.height()) >= 200'000) {
         auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });

@@ -25,14 +25,17 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+// Twips to the shape's units, rounded.
 Point Round(QPointF p)
 {
-    auto clampRound = [](double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
+    auto clampRound = [](double v) {
+        return static_cast<int32_t>(std::lround(std::clamp(v * TextShapeUnitsPerTwip, -1e9, 1e9)));
+    };
     return {clampRound(p.x()), clampRound(p.y())};
 }
 
 // Writes shape records from outlines given in twips (or mapped to twips). Points are rounded to
-// whole twips as absolute positions, so contours that close keep closing.
+// whole shape units as absolute positions, so contours that close keep closing.
 class ShapeMaker {
 public:
     uint32_t Fill(Rgba color)
@@ -57,6 +60,16 @@ public:
         Line(Round({x1, y1}));
         Line(Round({x0, y1}));
         Line(Round({x0, y0}));
+    }
+    // A closed polygon in twips.
+    void Polygon(const std::vector<QPointF>& points, uint32_t fill)
+    {
+        if (points.size() < 3)
+            return;
+        Start(Round(points.front()), 0, fill);
+        for (size_t i = 1; i < points.size(); ++i)
+            Line(Round(points[i]));
+        Line(Round(points.front()));
     }
     // A glyph's records (font units) placed by m; its own fill sides pick the fill.
     void Glyph(const Shape& glyph, const QTransform& m, uint32_t fill)
@@ -172,6 +185,9 @@ std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape
 {
     auto out = std::make_shared<ShapeCharacter>(c.id, c.tagCode);
     out->shapeVersion = 3;
+    // widened by the one-pixel border that lies outside a field's bounds
+    auto fine = [](double v) { return static_cast<int32_t>(std::clamp(v * TextShapeUnitsPerTwip, -1e9, 1e9)); };
+    bounds = Rect{fine(bounds.xMin - 20.0), fine(bounds.xMax + 20.0), fine(bounds.yMin - 20.0), fine(bounds.yMax + 20.0)};
     out->bounds = bounds;
     out->edgeBounds = bounds;
     out->nonZeroWinding = true; // glyphs of neighbouring letters may overlap
@@ -351,6 +367,9 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             maker.Rectangle(b.xMin, b.yMin, b.xMin + 20.0, b.yMax + 20.0, black);
             maker.Rectangle(b.xMax, b.yMin, b.xMax + 20.0, b.yMax, black);
             maker.Rectangle(b.xMin, b.yMax, b.xMax, b.yMax + 20.0, black);
+            // Smoothed, Flash leaves that corner pixel about half covered; the triangle stops just
+            // short of the pixel centre so that unsmoothed drawing leaves it open.
+            maker.Polygon({{b.xMax, b.yMax}, {b.xMax + 19.5, b.yMax}, {b.xMax, b.yMax + 19.5}}, black);
         }
         std::string raw = field.initialText.value_or(std::string());
         if (raw.size() > MaxFieldCharacters)

@@ -11,7 +11,12 @@
 
 namespace swf {
 
-// Fonts are looked up in the movie's dictionary. Built on first use and kept with the text.
+// Text shapes are made in eighths of a twip: glyphs scaled down from their em square land between
+// twips, and rounding them to whole twips moves edges onto pixel centres.
+constexpr double TextShapeUnitsPerTwip = 8;
+
+// Fonts are looked up in the movie's dictionary. Built on first use and kept with the text; their
+// coordinates are in TextShapeUnitsPerTwip units.
 std::shared_ptr<const ShapeCharacter> TextShape(const TextCharacter& text, const MovieDefinition& movie);
 std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie);
 
