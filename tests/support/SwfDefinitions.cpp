@@ -85,6 +85,20 @@ Bytes DefineFontInfoBody(uint16_t id, const std::string& name, const std::vector
     return out;
 }
 
+Bytes DefineFontInfo2Body(uint16_t id, const std::string& name, const std::vector<uint16_t>& codes, uint8_t language,
+                          bool bold, bool italic)
+{
+    Bytes out;
+    PutU16(out, id);
+    PutU8(out, static_cast<uint8_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    PutU8(out, 0x01 | (italic ? 0x04 : 0) | (bold ? 0x02 : 0));
+    PutU8(out, language);
+    for (uint16_t c : codes)
+        PutU16(out, c);
+    return out;
+}
+
 Bytes DefineTextBody(uint16_t id, int version, const Bytes& bounds, const Bytes& matrix, int glyphBits,
                      int advanceBits, const std::vector<TextRecordSpec>& records)
 {

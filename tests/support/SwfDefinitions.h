@@ -24,6 +24,9 @@ Bytes DefineFont2Body(uint16_t id, int tagCode, const std::string& name, const s
 // DefineFont (10) body: offsets and shapes only; DefineFontInfo (13) body with the codes.
 Bytes DefineFontBody(uint16_t id, const std::vector<Bytes>& shapes);
 Bytes DefineFontInfoBody(uint16_t id, const std::string& name, const std::vector<uint16_t>& codes, bool wide);
+// DefineFontInfo2 (62) body: always wide codes, with a language code after the flags.
+Bytes DefineFontInfo2Body(uint16_t id, const std::string& name, const std::vector<uint16_t>& codes, uint8_t language,
+                          bool bold = false, bool italic = false);
 
 struct TextGlyph { uint32_t index; int32_t advance; };
 struct TextRecordSpec {
