@@ -218,6 +218,66 @@ void Canvas::FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint)
     Rasterize(area, nonZero, FBounds, sink);
 }
 
+void AreaPaints::Clear()
+{
+    FEntries.clear();
+    FGradients.clear();
+    FBitmaps.clear();
+}
+
+void AreaPaints::AddNone()
+{
+    FEntries.push_back({Kind::None, 0});
+}
+
+void AreaPaints::AddSolid(uint32_t premultiplied)
+{
+    FEntries.push_back({premultiplied >> 24 == 0 ? Kind::None : Kind::Solid, premultiplied});
+}
+
+void AreaPaints::AddGradient(GradientPaint paint)
+{
+    FEntries.push_back({Kind::Gradient, uint32_t(FGradients.size())});
+    FGradients.push_back(std::move(paint));
+}
+
+void AreaPaints::AddBitmap(BitmapPaint paint)
+{
+    if (paint.image.isNull() || paint.image.format() != QImage::Format_ARGB32_Premultiplied) {
+        AddNone();
+        return;
+    }
+    FEntries.push_back({Kind::Bitmap, uint32_t(FBitmaps.size())});
+    FBitmaps.push_back(std::move(paint));
+}
+
+void Canvas::FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints)
+{
+    struct Sink final : StyleSpanSink {
+        Canvas& canvas;
+        const AreaPaints& paints;
+        Sink(Canvas& c, const AreaPaints& p) : canvas(c), paints(p) {}
+        void Span(int style, int y, int x0, int x1) override
+        {
+            const AreaPaints::Entry& e = paints.FEntries[size_t(style)];
+            switch (e.kind) {
+            case AreaPaints::Kind::Solid:
+                SolidSink(canvas, canvas.FImage, e.index).Span(y, x0, x1);
+                break;
+            case AreaPaints::Kind::Gradient:
+                GradientSink(canvas, canvas.FImage, paints.FGradients[e.index]).Span(y, x0, x1);
+                break;
+            case AreaPaints::Kind::Bitmap:
+                BitmapSink(canvas, canvas.FImage, paints.FBitmaps[e.index]).Span(y, x0, x1);
+                break;
+            case AreaPaints::Kind::None:
+                break;
+            }
+        }
+    } sink(*this, paints);
+    RasterizeStyles(areas, nonZero, FBounds, paints.Count(), sink);
+}
+
 void Canvas::BeginMask()
 {
     FBuilding.emplace_back(size_t(FBounds.width()) * FBounds.height(), uint8_t(0));

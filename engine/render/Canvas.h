@@ -28,6 +28,28 @@ struct BitmapPaint {
     bool repeat = false, smooth = false;
 };
 
+// The paints of the areas filled together by Canvas::FillAreas, one per style number.
+class AreaPaints {
+public:
+    void Clear();
+    void AddNone(); // an area that shows nothing
+    void AddSolid(uint32_t premultiplied);
+    void AddGradient(GradientPaint paint);
+    void AddBitmap(BitmapPaint paint);
+    int Count() const { return int(FEntries.size()); }
+
+private:
+    friend class Canvas;
+    enum class Kind : uint8_t { None, Solid, Gradient, Bitmap };
+    struct Entry {
+        Kind kind;
+        uint32_t index; // colour for Solid, else the place in its list
+    };
+    std::vector<Entry> FEntries;
+    std::vector<GradientPaint> FGradients;
+    std::vector<BitmapPaint> FBitmaps;
+};
+
 class Canvas {
 public:
     explicit Canvas(QImage& target); // target must be Format_ARGB32_Premultiplied
@@ -36,6 +58,8 @@ public:
     void FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied);
     void FillGradient(EdgeList& area, bool nonZero, const GradientPaint& paint);
     void FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint);
+    // The areas of a list whose edges carry style numbers, each in its paint, in style order.
+    void FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints);
 
     // The union of the areas added between BeginMask and EndMask, within the mask before it,
     // limits every fill until PopMask.

@@ -48,8 +48,11 @@ struct Active {
     int64_t q, r, d, stepQ, stepR; // first covered column = q + (r != 0); exact, stepped per row
     int64_t rowEnd;
     int dir;
+    int style;
     int64_t X() const { return q + (r != 0); }
 };
+
+bool Inside(int winding, bool nonZero) { return nonZero ? winding != 0 : (winding & 1) != 0; }
 
 } // namespace
 
@@ -57,6 +60,7 @@ void EdgeList::Clear()
 {
     FEdges.clear();
     FStart = FPen = QPointF();
+    FStyle = 0;
 }
 
 void EdgeList::SetTransform(const QTransform& m)
@@ -82,7 +86,7 @@ void EdgeList::AddLine(QPointF a, QPointF b)
         std::swap(y0, y1);
         dir = -1;
     }
-    FEdges.push_back({x0, y0, x1, y1, dir});
+    FEdges.push_back({x0, y0, x1, y1, dir, FStyle});
 }
 
 void EdgeList::MoveTo(QPointF p)
@@ -190,7 +194,11 @@ void EdgeList::AddPath(const QPainterPath& path)
     Close();
 }
 
-void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
+namespace {
+
+// Walks the rows of clip that the edges cross; for each, calls walk(y, active) with the edges
+// crossing the row's centre in rising column order.
+template <class Walk> void Scan(EdgeList& list, const QRect& clip, Walk&& walk)
 {
     std::vector<EdgeList::Edge>& edges = list.MutableEdges();
     if (edges.empty() || clip.isEmpty())
@@ -202,13 +210,17 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
     for (const EdgeList::Edge& e : edges)
         lastRow = std::max(lastRow, RowAt(e.y1));
     const int64_t yEnd = std::min<int64_t>(lastRow, int64_t(clip.bottom()) + 1);
-    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
 
-    thread_local std::vector<Active> active;
+    // Edges crossing the row before are stepped and stay nearly in order: an insertion sort puts
+    // them right. The edges that start in a row (most of them, for finely cut curves) are sorted
+    // apart and merged in, so a row with many does not cost the square of their number.
+    thread_local std::vector<Active> active, fresh, merged;
     active.clear();
     size_t next = 0;
     int64_t y = std::max<int64_t>(RowAt(edges.front().y0), clip.top());
+    const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
+        fresh.clear();
         while (next < edges.size() && RowAt(edges[next].y0) <= y) {
             const EdgeList::Edge& e = edges[next++];
             const int64_t rowEnd = RowAt(e.y1);
@@ -227,15 +239,15 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
             a.stepR = One * dx - a.stepQ * a.d;
             a.rowEnd = rowEnd;
             a.dir = e.dir;
-            active.push_back(a);
+            a.style = e.style;
+            fresh.push_back(a);
         }
-        if (active.empty()) {
+        if (active.empty() && fresh.empty()) {
             if (next >= edges.size())
                 break;
             y = std::max(y + 1, RowAt(edges[next].y0));
             continue;
         }
-        // Nearly sorted from the row before: insertion sort.
         for (size_t i = 1; i < active.size(); ++i) {
             Active a = active[i];
             const int64_t x = a.X();
@@ -246,20 +258,17 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
             }
             active[j] = a;
         }
-        int winding = 0;
-        int64_t start = 0;
-        for (const Active& a : active) {
-            const bool wasIn = nonZero ? winding != 0 : (winding & 1) != 0;
-            winding += a.dir;
-            const bool isIn = nonZero ? winding != 0 : (winding & 1) != 0;
-            if (!wasIn && isIn) {
-                start = a.X();
-            } else if (wasIn && !isIn) {
-                const int64_t x0 = std::max(start, xMin), x1 = std::min(a.X(), xMax);
-                if (x0 < x1)
-                    sink.Span(int(y), int(x0), int(x1));
+        if (!fresh.empty()) {
+            std::sort(fresh.begin(), fresh.end(), byColumn);
+            if (active.empty()) {
+                active.swap(fresh);
+            } else {
+                merged.resize(active.size() + fresh.size());
+                std::merge(active.begin(), active.end(), fresh.begin(), fresh.end(), merged.begin(), byColumn);
+                active.swap(merged);
             }
         }
+        walk(int(y), active);
         size_t keep = 0;
         for (Active& a : active) {
             if (a.rowEnd <= y + 1)
@@ -275,6 +284,77 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
         active.resize(keep);
         ++y;
     }
+}
+
+} // namespace
+
+void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
+{
+    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
+    Scan(list, clip, [&](int y, const std::vector<Active>& active) {
+        int winding = 0;
+        int64_t start = 0;
+        for (const Active& a : active) {
+            const bool wasIn = Inside(winding, nonZero);
+            winding += a.dir;
+            const bool isIn = Inside(winding, nonZero);
+            if (!wasIn && isIn) {
+                start = a.X();
+            } else if (wasIn && !isIn) {
+                const int64_t x0 = std::max(start, xMin), x1 = std::min(a.X(), xMax);
+                if (x0 < x1)
+                    sink.Span(y, int(x0), int(x1));
+            }
+        }
+    });
+}
+
+void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink)
+{
+    if (styleCount <= 0)
+        return;
+    struct Run {
+        int style;
+        int x0, x1;
+    };
+    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
+    thread_local std::vector<int> winding;
+    thread_local std::vector<int64_t> start;
+    thread_local std::vector<Run> runs;
+    winding.assign(size_t(styleCount), 0);
+    start.assign(size_t(styleCount), 0);
+    Scan(list, clip, [&](int y, const std::vector<Active>& active) {
+        runs.clear();
+        for (const Active& a : active) {
+            const size_t s = size_t(a.style);
+            if (s >= winding.size())
+                continue;
+            const bool wasIn = Inside(winding[s], nonZero);
+            winding[s] += a.dir;
+            const bool isIn = Inside(winding[s], nonZero);
+            if (!wasIn && isIn) {
+                start[s] = a.X();
+            } else if (wasIn && !isIn) {
+                const int64_t x0 = std::max(start[s], xMin), x1 = std::min(a.X(), xMax);
+                if (x0 < x1)
+                    runs.push_back({a.style, int(x0), int(x1)});
+            }
+        }
+        // an area left open at the end of the row (a contour that does not close) counts no further
+        for (const Active& a : active)
+            if (size_t(a.style) < winding.size())
+                winding[size_t(a.style)] = 0;
+        // Where areas overlap, the order of blending matters: the earlier style first. The runs
+        // come in the order of their ends, so one overlaps another only if it starts before the
+        // end of the run before it.
+        bool overlap = false;
+        for (size_t i = 1; i < runs.size() && !overlap; ++i)
+            overlap = runs[i].x0 < runs[i - 1].x1;
+        if (overlap)
+            std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.style < b.style; });
+        for (const Run& r : runs)
+            sink.Span(r.style, y, r.x0, r.x1);
+    });
 }
 
 } // namespace swf

@@ -21,11 +21,13 @@ public:
     struct Edge {
         int64_t x0, y0, x1, y1; // y0 < y1
         int dir;                // +1 downwards as drawn, -1 upwards
+        int style = 0;          // which area of a list holding several (RasterizeStyles)
     };
     static constexpr int FractionBits = 8;
     static constexpr double Tolerance = 0.1; // largest flattening error, pixels
 
     void SetTransform(const QTransform& m); // kept until set again
+    void SetStyle(int style) { FStyle = style; } // for the edges added from now on
     void Clear();
     void MoveTo(QPointF p);
     void LineTo(QPointF p);
@@ -43,6 +45,7 @@ private:
     QPointF FStart, FPen;
     QTransform FTransform;
     double FTolerance = Tolerance;
+    int FStyle = 0;
 };
 
 // Receives the covered runs [x0, x1) of row y, rows in rising order.
@@ -52,7 +55,19 @@ protected:
     ~SpanSink() = default;
 };
 
+// Receives the covered runs of several areas; within a row, areas in rising style order, so where
+// areas overlap the later one is blended over the earlier, as when filled one after another.
+struct StyleSpanSink {
+    virtual void Span(int style, int y, int x0, int x1) = 0;
+protected:
+    ~StyleSpanSink() = default;
+};
+
 // Fills the edges (even-odd or non-zero) inside clip. Reorders the list's edges.
 void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink);
+
+// Fills the areas of styles 0 .. styleCount - 1 held in one list, each as Rasterize would fill it
+// alone, in one walk down the rows. Reorders the list's edges.
+void RasterizeStyles(EdgeList& edges, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink);
 
 } // namespace swf

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -23,19 +24,20 @@ namespace {
 constexpr int MaxDrawsPerFrame = 200000;
 constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
 
-// The four samples of a picture differ only by a shift of a few 1/16 pixel, so a fill's contours
-// are cut into edges once, at the pixel centres, and each pass moves them. Every pass draws the
-// same fills in the same order, so the n-th fill of one pass is looked up as the n-th of the
-// first: a shape made of thousands of small fills pays for neither a search nor a second cut.
+// The four samples of a picture differ only by a shift of a few 1/16 pixel, so the areas of a
+// shape are cut into edges once, at the pixel centres, and each pass moves them. Every pass draws
+// the same areas in the same order, so the n-th of one pass is looked up as the n-th of the
+// first: a shape made of thousands of small areas pays for neither a search nor a second cut.
 // Shared by passes running on two threads.
 class FlattenCache {
 public:
     using Edges = std::vector<EdgeList::Edge>;
+    using Build = std::function<void(EdgeList&, const QTransform&)>;
 
-    // The edges of the pass's n-th fill under placed (the transform without the sample shift),
-    // sorted by their top; null when another pass drew something else n-th.
-    std::shared_ptr<const Edges> Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry,
-                                     const ShapeGeometry::Fill& fill, const QTransform& placed)
+    // The edges the pass's n-th area gets from build under placed (the transform without the
+    // sample shift), sorted by their top; null when another pass drew something else n-th.
+    std::shared_ptr<const Edges> Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry, const void* what,
+                                     size_t count, const QTransform& placed, const Build& build)
     {
         const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
         std::shared_ptr<Entry> entry;
@@ -46,17 +48,18 @@ public:
             std::shared_ptr<Entry>& slot = FEntries[n];
             if (!slot) {
                 slot = std::make_shared<Entry>();
-                slot->fill = &fill;
-                slot->geometry = geometry; // keeps &fill alive, so it cannot name another fill later
+                slot->what = what;
+                slot->count = count;
+                slot->geometry = geometry; // keeps what alive, so it cannot name another area later
                 slot->key = key;
-            } else if (slot->fill != &fill || slot->key != key) {
+            } else if (slot->what != what || slot->count != count || slot->key != key) {
                 return nullptr;
             }
             entry = slot;
         }
         std::call_once(entry->once, [&] {
             EdgeList list;
-            AddContours(list, fill.contours, placed);
+            build(list, placed);
             Edges& edges = list.MutableEdges();
             std::sort(edges.begin(), edges.end(), [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; });
             entry->edges = std::make_shared<const Edges>(std::move(edges));
@@ -68,7 +71,8 @@ private:
     using Key = std::array<double, 6>;
     struct Entry {
         std::once_flag once;
-        const ShapeGeometry::Fill* fill = nullptr;
+        const void* what = nullptr;
+        size_t count = 0;
         std::shared_ptr<const ShapeGeometry> geometry;
         Key key{};
         std::shared_ptr<const Edges> edges;
@@ -87,21 +91,27 @@ struct Context {
     int drawsLeft = MaxDrawsPerFrame;
     EdgeList edges;        // reused for every area
     FlattenCache* flattened = nullptr; // set when several sample passes share their edges
-    size_t fillsDrawn = 0;             // this pass's count, the fills' key in flattened
+    size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
+    AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
 };
 
-// Puts a fill's contours, mapped by m, into ctx.edges.
-void FillEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Fill& fill,
-               const QTransform& m)
+// Puts the contours of a layer's first count fills, mapped by m, into ctx.edges, fill i as style i.
+void LayerEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
+                size_t count, const QTransform& m)
 {
+    const auto build = [&layer, count](EdgeList& list, const QTransform& t) {
+        for (size_t i = 0; i < count; ++i) {
+            list.SetStyle(int(i));
+            AddContours(list, layer.fills[i].contours, t);
+        }
+        list.SetStyle(0);
+    };
     ctx.edges.Clear();
-    if (!ctx.flattened) {
-        AddContours(ctx.edges, fill.contours, m);
-        return;
-    }
-    const auto shared = ctx.flattened->Get(ctx.fillsDrawn++, geometry, fill, m * ctx.maskShift);
+    const auto shared = ctx.flattened ? ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count,
+                                                           m * ctx.maskShift, build)
+                                      : nullptr;
     if (!shared) {
-        AddContours(ctx.edges, fill.contours, m);
+        build(ctx.edges, m);
         return;
     }
     // the sample offsets are whole steps of the fixed-point grid, so the move is exact
@@ -129,22 +139,27 @@ const BitmapDefinition* FindBitmap(const Context& ctx, uint16_t id)
     return c && c->kind == Character::Kind::Bitmap ? static_cast<const BitmapDefinition*>(c) : nullptr;
 }
 
-// Fills the area in ctx.edges with a fill style placed by m (shape space to device).
-void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const ColorTransform& cx, bool nonZero)
+// Adds the paint of a fill style placed by m (shape space to device).
+void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, const QTransform& m,
+              const ColorTransform& cx)
 {
     if (style.IsBitmap()) {
         const BitmapDefinition* bitmap = FindBitmap(ctx, style.bitmapId);
-        if (!bitmap)
+        if (!bitmap) {
+            paints.AddNone();
             return;
+        }
         BitmapPaint paint;
         paint.image = TransformedBitmapImage(*bitmap, cx);
         bool invertible = false;
         paint.toTexel = (ToQt(style.matrix) * m).inverted(&invertible);
-        if (paint.image.isNull() || !invertible)
+        if (paint.image.isNull() || !invertible) {
+            paints.AddNone();
             return;
+        }
         paint.repeat = style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::NonSmoothedRepeatingBitmap;
         paint.smooth = ctx.smooth && (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
-        ctx.canvas.FillBitmap(ctx.edges, nonZero, paint);
+        paints.AddBitmap(std::move(paint));
     } else if (style.IsGradient()) {
         GradientPaint paint;
         paint.kind = style.type == FillStyle::LinearGradient ? GradientPaint::Kind::Linear
@@ -156,12 +171,20 @@ void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const C
         bool invertible = false;
         paint.toGradient = (ToQt(style.matrix) * m).inverted(&invertible);
         if (!invertible) // a gradient squeezed to nothing shows its last colour
-            ctx.canvas.FillSolid(ctx.edges, nonZero, paint.ramp[255]);
+            paints.AddSolid(paint.ramp[255]);
         else
-            ctx.canvas.FillGradient(ctx.edges, nonZero, paint);
+            paints.AddGradient(std::move(paint));
     } else {
-        ctx.canvas.FillSolid(ctx.edges, nonZero, Premultiplied(cx.Apply(style.color)));
+        paints.AddSolid(Premultiplied(cx.Apply(style.color)));
     }
+}
+
+// Fills the area in ctx.edges with a fill style placed by m.
+void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const ColorTransform& cx, bool nonZero)
+{
+    ctx.strokePaints.Clear();
+    AddPaint(ctx, ctx.strokePaints, style, m, cx);
+    ctx.canvas.FillAreas(ctx.edges, nonZero, ctx.strokePaints);
 }
 
 void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
@@ -198,12 +221,21 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         return;
     auto geometry = GeometryOf(shape);
     for (const ShapeGeometry::Layer& layer : geometry->layers) {
-        for (const ShapeGeometry::Fill& fill : layer.fills) {
-            if (--ctx.drawsLeft < 0)
-                return;
-            FillEdges(ctx, geometry, fill, m);
-            FillArea(ctx, *fill.style, m, cx, shape.nonZeroWinding);
+        // The layer's fills in one walk down the rows, as if filled one after another; the cap
+        // on draws counts each of them.
+        const size_t count = std::min(layer.fills.size(), size_t(std::max(ctx.drawsLeft, 0)));
+        if (count > 0) {
+            LayerEdges(ctx, geometry, layer, count, m);
+            ctx.layerPaints.Clear();
+            for (size_t i = 0; i < count; ++i)
+                AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
+            ctx.canvas.FillAreas(ctx.edges, shape.nonZeroWinding, ctx.layerPaints);
         }
+        if (count < layer.fills.size()) {
+            ctx.drawsLeft = -1;
+            return;
+        }
+        ctx.drawsLeft -= int(count);
         for (const ShapeGeometry::Line& line : layer.lines) {
             if (--ctx.drawsLeft < 0)
                 return;
@@ -334,7 +366,8 @@ QImage RenderPass(const Player& player, const QTransform& base, const QRect& are
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
-                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened};
+                QTransform::fromTranslate(offset.x(), offset.y())};
+    ctx.flattened = flattened;
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     return image;
 }
