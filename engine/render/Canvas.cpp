@@ -253,6 +253,13 @@ void AreaPaints::AddBitmap(BitmapPaint paint)
 
 void Canvas::FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints)
 {
+    SortByTop(areas.MutableEdges());
+    FillAreas(areas.Edges(), 0, 0, nonZero, paints);
+}
+
+void Canvas::FillAreas(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
+                       const AreaPaints& paints)
+{
     struct Sink final : StyleSpanSink {
         Canvas& canvas;
         const AreaPaints& paints;
@@ -275,7 +282,7 @@ void Canvas::FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints)
             }
         }
     } sink(*this, paints);
-    RasterizeStyles(areas, nonZero, FBounds, paints.Count(), sink);
+    RasterizeStyles(sortedByTop, dx, dy, nonZero, FBounds, paints.Count(), sink);
 }
 
 void Canvas::BeginMask()

@@ -46,10 +46,12 @@ int CurveSteps(double secondDifference, double tolerance)
 
 struct Active {
     int64_t q, r, d, stepQ, stepR; // first covered column = q + (r != 0); exact, stepped per row
+    int64_t x;                     // that column, kept for the sorts
     int64_t rowEnd;
     int dir;
     int style;
-    int64_t X() const { return q + (r != 0); }
+    int64_t X() const { return x; }
+    void SetX() { x = q + (r != 0); }
 };
 
 bool Inside(int winding, bool nonZero) { return nonZero ? winding != 0 : (winding & 1) != 0; }
@@ -198,17 +200,15 @@ namespace {
 
 // Walks the rows of clip that the edges cross; for each, calls walk(y, active) with the edges
 // crossing the row's centre in rising column order.
-template <class Walk> void Scan(EdgeList& list, const QRect& clip, Walk&& walk)
+// The edges are sorted by their top and moved by (dx, dy) as they are read.
+template <class Walk>
+void Scan(const std::vector<EdgeList::Edge>& edges, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
 {
-    std::vector<EdgeList::Edge>& edges = list.MutableEdges();
     if (edges.empty() || clip.isEmpty())
         return;
-    const auto byTop = [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; };
-    if (!std::is_sorted(edges.begin(), edges.end(), byTop)) // lists shared between passes come sorted
-        std::sort(edges.begin(), edges.end(), byTop);
     int64_t lastRow = INT64_MIN;
     for (const EdgeList::Edge& e : edges)
-        lastRow = std::max(lastRow, RowAt(e.y1));
+        lastRow = std::max(lastRow, RowAt(e.y1 + dy));
     const int64_t yEnd = std::min<int64_t>(lastRow, int64_t(clip.bottom()) + 1);
 
     // Edges crossing the row before are stepped and stay nearly in order: an insertion sort puts
@@ -217,29 +217,31 @@ template <class Walk> void Scan(EdgeList& list, const QRect& clip, Walk&& walk)
     thread_local std::vector<Active> active, fresh, merged;
     active.clear();
     size_t next = 0;
-    int64_t y = std::max<int64_t>(RowAt(edges.front().y0), clip.top());
+    int64_t y = std::max<int64_t>(RowAt(edges.front().y0 + dy), clip.top());
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
         fresh.clear();
-        while (next < edges.size() && RowAt(edges[next].y0) <= y) {
+        while (next < edges.size() && RowAt(edges[next].y0 + dy) <= y) {
             const EdgeList::Edge& e = edges[next++];
-            const int64_t rowEnd = RowAt(e.y1);
+            const int64_t rowEnd = RowAt(e.y1 + dy);
             if (rowEnd <= y)
                 continue;
-            // column of the first centre at or right of the crossing: ceil((N - Half*dy) / (One*dy))
-            const int64_t dx = e.x1 - e.x0, dy = e.y1 - e.y0;
+            // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
+            const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
+            const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
             const int64_t yc = y * One + Half;
-            const int64_t v = e.x0 * dy + (yc - e.y0) * dx - Half * dy;
+            const int64_t v = x0 * h + (yc - y0) * w - Half * h;
             Active a;
-            a.d = One * dy;
+            a.d = One * h;
             a.q = FloorDiv(v, a.d);
             a.r = v - a.q * a.d;
             // most edges of finely cut curves cross a single row and are never stepped
-            a.stepQ = rowEnd > y + 1 ? FloorDiv(One * dx, a.d) : 0;
-            a.stepR = One * dx - a.stepQ * a.d;
+            a.stepQ = rowEnd > y + 1 ? FloorDiv(One * w, a.d) : 0;
+            a.stepR = One * w - a.stepQ * a.d;
             a.rowEnd = rowEnd;
             a.dir = e.dir;
             a.style = e.style;
+            a.SetX();
             fresh.push_back(a);
         }
         if (active.empty() && fresh.empty()) {
@@ -279,6 +281,7 @@ template <class Walk> void Scan(EdgeList& list, const QRect& clip, Walk&& walk)
                 a.r -= a.d;
                 ++a.q;
             }
+            a.SetX();
             active[keep++] = a;
         }
         active.resize(keep);
@@ -288,10 +291,48 @@ template <class Walk> void Scan(EdgeList& list, const QRect& clip, Walk&& walk)
 
 } // namespace
 
+// A radix sort of the tops, which lie within +-Limit, so that large lists (a shape of many
+// thousand curves) sort in linear time.
+void SortByTop(std::vector<EdgeList::Edge>& edges)
+{
+    const auto byTop = [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; };
+    if (std::is_sorted(edges.begin(), edges.end(), byTop))
+        return;
+    if (edges.size() < 256 || edges.size() > UINT32_MAX) {
+        std::stable_sort(edges.begin(), edges.end(), byTop);
+        return;
+    }
+    // top (biased to be positive; lists moved by a sample offset may pass Limit a little) above,
+    // index below
+    constexpr int64_t Bias = Limit + 1024, MaxKey = (int64_t(1) << 31) - 1;
+    thread_local std::vector<uint64_t> keys, spare;
+    keys.resize(edges.size());
+    spare.resize(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i)
+        keys[i] = (uint64_t(std::clamp<int64_t>(edges[i].y0 + Bias, 0, MaxKey)) << 32) | i;
+    constexpr int Bits = 11;
+    for (int shift = 32; shift < 32 + 33; shift += Bits) {
+        size_t count[(1 << Bits) + 1] = {};
+        for (uint64_t k : keys)
+            ++count[((k >> shift) & ((1 << Bits) - 1)) + 1];
+        for (int b = 0; b < (1 << Bits); ++b)
+            count[b + 1] += count[b];
+        for (uint64_t k : keys)
+            spare[count[(k >> shift) & ((1 << Bits) - 1)]++] = k;
+        keys.swap(spare);
+    }
+    std::vector<EdgeList::Edge> sorted;
+    sorted.reserve(edges.size());
+    for (uint64_t k : keys)
+        sorted.push_back(edges[size_t(k & 0xFFFFFFFF)]);
+    edges.swap(sorted);
+}
+
 void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 {
+    SortByTop(list.MutableEdges());
     const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    Scan(list, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(list.Edges(), 0, 0, clip, [&](int y, const std::vector<Active>& active) {
         int winding = 0;
         int64_t start = 0;
         for (const Active& a : active) {
@@ -311,6 +352,13 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 
 void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink)
 {
+    SortByTop(list.MutableEdges());
+    RasterizeStyles(list.Edges(), 0, 0, nonZero, clip, styleCount, sink);
+}
+
+void RasterizeStyles(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
+                     const QRect& clip, int styleCount, StyleSpanSink& sink)
+{
     if (styleCount <= 0)
         return;
     struct Run {
@@ -323,7 +371,7 @@ void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleC
     thread_local std::vector<Run> runs;
     winding.assign(size_t(styleCount), 0);
     start.assign(size_t(styleCount), 0);
-    Scan(list, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(sortedByTop, dx, dy, clip, [&](int y, const std::vector<Active>& active) {
         runs.clear();
         for (const Active& a : active) {
             const size_t s = size_t(a.style);

@@ -63,11 +63,17 @@ protected:
     ~StyleSpanSink() = default;
 };
 
+// Orders edges by their top, edges with the same top in their present order.
+void SortByTop(std::vector<EdgeList::Edge>& edges);
+
 // Fills the edges (even-odd or non-zero) inside clip. Reorders the list's edges.
 void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink);
 
 // Fills the areas of styles 0 .. styleCount - 1 held in one list, each as Rasterize would fill it
 // alone, in one walk down the rows. Reorders the list's edges.
 void RasterizeStyles(EdgeList& edges, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink);
+// The same for a list already sorted by SortByTop, every edge moved by (dx, dy) in fixed point.
+void RasterizeStyles(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
+                     const QRect& clip, int styleCount, StyleSpanSink& sink);
 
 } // namespace swf

@@ -61,7 +61,7 @@ public:
             EdgeList list;
             build(list, placed);
             Edges& edges = list.MutableEdges();
-            std::sort(edges.begin(), edges.end(), [](const EdgeList::Edge& a, const EdgeList::Edge& b) { return a.y0 < b.y0; });
+            SortByTop(edges);
             entry->edges = std::make_shared<const Edges>(std::move(edges));
         });
         return entry->edges;
@@ -95,9 +95,9 @@ struct Context {
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
 };
 
-// Puts the contours of a layer's first count fills, mapped by m, into ctx.edges, fill i as style i.
-void LayerEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
-                size_t count, const QTransform& m)
+// Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
+void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
+               size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
 {
     const auto build = [&layer, count](EdgeList& list, const QTransform& t) {
         for (size_t i = 0; i < count; ++i) {
@@ -106,26 +106,19 @@ void LayerEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geomet
         }
         list.SetStyle(0);
     };
-    ctx.edges.Clear();
     const auto shared = ctx.flattened ? ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count,
                                                            m * ctx.maskShift, build)
                                       : nullptr;
     if (!shared) {
+        ctx.edges.Clear();
         build(ctx.edges, m);
+        ctx.canvas.FillAreas(ctx.edges, nonZero, paints);
         return;
     }
     // the sample offsets are whole steps of the fixed-point grid, so the move is exact
     const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    const int64_t dx = std::llround(-ctx.maskShift.dx() * double(one));
-    const int64_t dy = std::llround(-ctx.maskShift.dy() * double(one));
-    std::vector<EdgeList::Edge>& edges = ctx.edges.MutableEdges();
-    edges = *shared;
-    for (EdgeList::Edge& e : edges) {
-        e.x0 += dx;
-        e.x1 += dx;
-        e.y0 += dy;
-        e.y1 += dy;
-    }
+    ctx.canvas.FillAreas(*shared, std::llround(-ctx.maskShift.dx() * double(one)),
+                         std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
 }
 
 double ScaleOf(const QTransform& m)
@@ -225,11 +218,10 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         // on draws counts each of them.
         const size_t count = std::min(layer.fills.size(), size_t(std::max(ctx.drawsLeft, 0)));
         if (count > 0) {
-            LayerEdges(ctx, geometry, layer, count, m);
             ctx.layerPaints.Clear();
             for (size_t i = 0; i < count; ++i)
                 AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
-            ctx.canvas.FillAreas(ctx.edges, shape.nonZeroWinding, ctx.layerPaints);
+            FillLayer(ctx, geometry, layer, count, m, shape.nonZeroWinding, ctx.layerPaints);
         }
         if (count < layer.fills.size()) {
             ctx.drawsLeft = -1;
