@@ -254,11 +254,10 @@ void AreaPaints::AddBitmap(BitmapPaint paint)
 void Canvas::FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints)
 {
     SortByTop(areas.MutableEdges());
-    FillAreas(areas.Edges(), 0, 0, nonZero, paints);
+    FillAreas(SortedEdgeParts{&areas.Edges()}, 0, 0, nonZero, paints);
 }
 
-void Canvas::FillAreas(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
-                       const AreaPaints& paints)
+void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const AreaPaints& paints)
 {
     struct Sink final : StyleSpanSink {
         Canvas& canvas;
@@ -282,7 +281,7 @@ void Canvas::FillAreas(const std::vector<EdgeList::Edge>& sortedByTop, int64_t d
             }
         }
     } sink(*this, paints);
-    RasterizeStyles(sortedByTop, dx, dy, nonZero, FBounds, paints.Count(), sink);
+    RasterizeStyles(parts, dx, dy, nonZero, FBounds, paints.Count(), sink);
 }
 
 void Canvas::BeginMask()

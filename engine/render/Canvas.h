@@ -60,9 +60,8 @@ public:
     void FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint);
     // The areas of a list whose edges carry style numbers, each in its paint, in style order.
     void FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints);
-    // The same for edges sorted by SortByTop, moved by (dx, dy) in fixed point.
-    void FillAreas(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
-                   const AreaPaints& paints);
+    // The same for edges in parts sorted by SortByTop, moved by (dx, dy) in fixed point.
+    void FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const AreaPaints& paints);
 
     // The union of the areas added between BeginMask and EndMask, within the mask before it,
     // limits every fill until PopMask.

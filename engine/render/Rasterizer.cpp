@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace swf {
@@ -199,55 +200,72 @@ void EdgeList::AddPath(const QPainterPath& path)
 namespace {
 
 // Walks the rows of clip that the edges cross; for each, calls walk(y, active) with the edges
-// crossing the row's centre in rising column order.
-// The edges are sorted by their top and moved by (dx, dy) as they are read.
-template <class Walk>
-void Scan(const std::vector<EdgeList::Edge>& edges, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
+// crossing the row's centre in rising column order. The edges come in parts, each sorted by top,
+// and are moved by (dx, dy) as they are read.
+template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
 {
-    if (edges.empty() || clip.isEmpty())
+    if (clip.isEmpty())
         return;
     int64_t lastRow = INT64_MIN;
-    for (const EdgeList::Edge& e : edges)
-        lastRow = std::max(lastRow, RowAt(e.y1 + dy));
+    for (const auto* part : parts)
+        if (part)
+            for (const EdgeList::Edge& e : *part)
+                lastRow = std::max(lastRow, RowAt(e.y1 + dy));
+    if (lastRow == INT64_MIN)
+        return;
     const int64_t yEnd = std::min<int64_t>(lastRow, int64_t(clip.bottom()) + 1);
+    std::array<size_t, SortedEdgeParts().size()> next{};
+    // The row where the next edge of any part starts; INT64_MAX when all are read.
+    const auto nextRow = [&] {
+        int64_t row = INT64_MAX;
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (parts[p] && next[p] < parts[p]->size())
+                row = std::min(row, RowAt((*parts[p])[next[p]].y0 + dy));
+        return row;
+    };
 
     // Edges crossing the row before are stepped and stay nearly in order: an insertion sort puts
     // them right. The edges that start in a row (most of them, for finely cut curves) are sorted
     // apart and merged in, so a row with many does not cost the square of their number.
     thread_local std::vector<Active> active, fresh, merged;
     active.clear();
-    size_t next = 0;
-    int64_t y = std::max<int64_t>(RowAt(edges.front().y0 + dy), clip.top());
+    int64_t y = std::max<int64_t>(nextRow(), clip.top());
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
         fresh.clear();
-        while (next < edges.size() && RowAt(edges[next].y0 + dy) <= y) {
-            const EdgeList::Edge& e = edges[next++];
-            const int64_t rowEnd = RowAt(e.y1 + dy);
-            if (rowEnd <= y)
+        for (size_t p = 0; p < parts.size(); ++p) {
+            if (!parts[p])
                 continue;
-            // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
-            const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
-            const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
-            const int64_t yc = y * One + Half;
-            const int64_t v = x0 * h + (yc - y0) * w - Half * h;
-            Active a;
-            a.d = One * h;
-            a.q = FloorDiv(v, a.d);
-            a.r = v - a.q * a.d;
-            // most edges of finely cut curves cross a single row and are never stepped
-            a.stepQ = rowEnd > y + 1 ? FloorDiv(One * w, a.d) : 0;
-            a.stepR = One * w - a.stepQ * a.d;
-            a.rowEnd = rowEnd;
-            a.dir = e.dir;
-            a.style = e.style;
-            a.SetX();
-            fresh.push_back(a);
+            const std::vector<EdgeList::Edge>& edges = *parts[p];
+            while (next[p] < edges.size() && RowAt(edges[next[p]].y0 + dy) <= y) {
+                const EdgeList::Edge& e = edges[next[p]++];
+                const int64_t rowEnd = RowAt(e.y1 + dy);
+                if (rowEnd <= y)
+                    continue;
+                // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
+                const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
+                const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
+                const int64_t yc = y * One + Half;
+                const int64_t v = x0 * h + (yc - y0) * w - Half * h;
+                Active a;
+                a.d = One * h;
+                a.q = FloorDiv(v, a.d);
+                a.r = v - a.q * a.d;
+                // most edges of finely cut curves cross a single row and are never stepped
+                a.stepQ = rowEnd > y + 1 ? FloorDiv(One * w, a.d) : 0;
+                a.stepR = One * w - a.stepQ * a.d;
+                a.rowEnd = rowEnd;
+                a.dir = e.dir;
+                a.style = e.style;
+                a.SetX();
+                fresh.push_back(a);
+            }
         }
         if (active.empty() && fresh.empty()) {
-            if (next >= edges.size())
+            const int64_t row = nextRow();
+            if (row == INT64_MAX)
                 break;
-            y = std::max(y + 1, RowAt(edges[next].y0));
+            y = std::max(y + 1, row);
             continue;
         }
         for (size_t i = 1; i < active.size(); ++i) {
@@ -332,7 +350,7 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 {
     SortByTop(list.MutableEdges());
     const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    Scan(list.Edges(), 0, 0, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(SortedEdgeParts{&list.Edges()}, 0, 0, clip, [&](int y, const std::vector<Active>& active) {
         int winding = 0;
         int64_t start = 0;
         for (const Active& a : active) {
@@ -353,11 +371,11 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink)
 {
     SortByTop(list.MutableEdges());
-    RasterizeStyles(list.Edges(), 0, 0, nonZero, clip, styleCount, sink);
+    RasterizeStyles(SortedEdgeParts{&list.Edges()}, 0, 0, nonZero, clip, styleCount, sink);
 }
 
-void RasterizeStyles(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
-                     const QRect& clip, int styleCount, StyleSpanSink& sink)
+void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
+                     int styleCount, StyleSpanSink& sink)
 {
     if (styleCount <= 0)
         return;
@@ -371,7 +389,7 @@ void RasterizeStyles(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx,
     thread_local std::vector<Run> runs;
     winding.assign(size_t(styleCount), 0);
     start.assign(size_t(styleCount), 0);
-    Scan(sortedByTop, dx, dy, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active) {
         runs.clear();
         for (const Active& a : active) {
             const size_t s = size_t(a.style);

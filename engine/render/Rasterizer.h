@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QTransform>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -72,8 +73,10 @@ void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink)
 // Fills the areas of styles 0 .. styleCount - 1 held in one list, each as Rasterize would fill it
 // alone, in one walk down the rows. Reorders the list's edges.
 void RasterizeStyles(EdgeList& edges, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink);
-// The same for a list already sorted by SortByTop, every edge moved by (dx, dy) in fixed point.
-void RasterizeStyles(const std::vector<EdgeList::Edge>& sortedByTop, int64_t dx, int64_t dy, bool nonZero,
-                     const QRect& clip, int styleCount, StyleSpanSink& sink);
+// The same for edges in up to two lists, each sorted by SortByTop (an unused one is null), every
+// edge moved by (dx, dy) in fixed point.
+using SortedEdgeParts = std::array<const std::vector<EdgeList::Edge>*, 2>;
+void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
+                     int styleCount, StyleSpanSink& sink);
 
 } // namespace swf

@@ -32,12 +32,20 @@ constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
 class FlattenCache {
 public:
     using Edges = std::vector<EdgeList::Edge>;
-    using Build = std::function<void(EdgeList&, const QTransform&)>;
+    // Adds the edges of the areas from .. to - 1 of what is drawn, placed by the transform.
+    using Build = std::function<void(EdgeList&, const QTransform&, size_t from, size_t to)>;
+    // An area's edges in two halves, each sorted by top, cut by two threads at once when the
+    // passes run on two: each starts with the half the other takes last.
+    struct Halves {
+        std::shared_ptr<const Edges> half[2];
+        SortedEdgeParts Parts() const { return {half[0].get(), half[1].get()}; }
+    };
 
-    // The edges the pass's n-th area gets from build under placed (the transform without the
-    // sample shift), sorted by their top; null when another pass drew something else n-th.
-    std::shared_ptr<const Edges> Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry, const void* what,
-                                     size_t count, const QTransform& placed, const Build& build)
+    // The edges the pass's n-th area (of count parts, halved at middle) gets from build under
+    // placed (the transform without the sample shift); empty when another pass drew something
+    // else n-th.
+    Halves Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry, const void* what, size_t count,
+               size_t middle, const QTransform& placed, const Build& build, int firstHalf)
     {
         const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
         std::shared_ptr<Entry> entry;
@@ -53,29 +61,34 @@ public:
                 slot->geometry = geometry; // keeps what alive, so it cannot name another area later
                 slot->key = key;
             } else if (slot->what != what || slot->count != count || slot->key != key) {
-                return nullptr;
+                return {};
             }
             entry = slot;
         }
-        std::call_once(entry->once, [&] {
-            EdgeList list;
-            build(list, placed);
-            Edges& edges = list.MutableEdges();
-            SortByTop(edges);
-            entry->edges = std::make_shared<const Edges>(std::move(edges));
-        });
-        return entry->edges;
+        Halves out;
+        for (int i = 0; i < 2; ++i) {
+            const int h = (firstHalf + i) & 1;
+            std::call_once(entry->once[h], [&] {
+                EdgeList list;
+                build(list, placed, h == 0 ? 0 : middle, h == 0 ? middle : count);
+                Edges& edges = list.MutableEdges();
+                SortByTop(edges);
+                entry->half[h] = std::make_shared<const Edges>(std::move(edges));
+            });
+            out.half[h] = entry->half[h];
+        }
+        return out;
     }
 
 private:
     using Key = std::array<double, 6>;
     struct Entry {
-        std::once_flag once;
+        std::once_flag once[2];
         const void* what = nullptr;
         size_t count = 0;
         std::shared_ptr<const ShapeGeometry> geometry;
         Key key{};
-        std::shared_ptr<const Edges> edges;
+        std::shared_ptr<const Edges> half[2];
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
@@ -91,6 +104,7 @@ struct Context {
     int drawsLeft = MaxDrawsPerFrame;
     EdgeList edges;        // reused for every area
     FlattenCache* flattened = nullptr; // set when several sample passes share their edges
+    int sample = 0;                    // which of them this pass is
     size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
 };
@@ -99,25 +113,33 @@ struct Context {
 void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
                size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
 {
-    const auto build = [&layer, count](EdgeList& list, const QTransform& t) {
-        for (size_t i = 0; i < count; ++i) {
+    const auto build = [&layer](EdgeList& list, const QTransform& t, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
             list.SetStyle(int(i));
             AddContours(list, layer.fills[i].contours, t);
         }
         list.SetStyle(0);
     };
-    const auto shared = ctx.flattened ? ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count,
-                                                           m * ctx.maskShift, build)
-                                      : nullptr;
-    if (!shared) {
+    FlattenCache::Halves shared;
+    if (ctx.flattened) {
+        // halves of about as many segments, so the two threads that cut them finish together
+        size_t total = 0, middle = 0, seen = 0;
+        for (size_t i = 0; i < count; ++i)
+            total += layer.fills[i].contours.size();
+        while (middle < count && 2 * seen < total)
+            seen += layer.fills[middle++].contours.size();
+        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, middle, m * ctx.maskShift, build,
+                                    ctx.sample & 1);
+    }
+    if (!shared.half[0]) {
         ctx.edges.Clear();
-        build(ctx.edges, m);
+        build(ctx.edges, m, 0, count);
         ctx.canvas.FillAreas(ctx.edges, nonZero, paints);
         return;
     }
     // the sample offsets are whole steps of the fixed-point grid, so the move is exact
     const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    ctx.canvas.FillAreas(*shared, std::llround(-ctx.maskShift.dx() * double(one)),
+    ctx.canvas.FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
                          std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
 }
 
@@ -351,7 +373,7 @@ namespace {
 
 // One sample per pixel of the area, taken at the pixel centre moved by offset.
 QImage RenderPass(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
-                  double stageScale, bool smooth, QPointF offset, FlattenCache* flattened = nullptr)
+                  double stageScale, bool smooth, QPointF offset, FlattenCache* flattened = nullptr, int sample = 0)
 {
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
@@ -360,6 +382,7 @@ QImage RenderPass(const Player& player, const QTransform& base, const QRect& are
     Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y())};
     ctx.flattened = flattened;
+    ctx.sample = sample;
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     return image;
 }
@@ -375,7 +398,7 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
     QImage samples[4];
     FlattenCache flattened;
     auto pass = [&](int i) {
-        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], &flattened);
+        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], &flattened, i);
     };
     // Large pictures draw their samples two at a time; the player and the caches are only read.
     if (area.width() * int64_t(area.height()) >= 200'000) {
