@@ -254,7 +254,7 @@ void AreaPaints::AddBitmap(BitmapPaint paint)
 void Canvas::FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints)
 {
     SortByTop(areas.MutableEdges());
-    FillAreas(SortedEdgeParts{&areas.Edges()}, 0, 0, nonZero, paints);
+    FillAreas(SortedEdgeParts{{&areas.Edges()}}, 0, 0, nonZero, paints);
 }
 
 void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const AreaPaints& paints)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <cmath>
 
 namespace swf {
@@ -21,8 +22,13 @@ int64_t ToFixed(double v)
 {
     if (!(v == v))
         return 0;
-    const double f = std::round(v * double(One));
-    return f < -double(Limit) ? -Limit : f > double(Limit) ? Limit : int64_t(f);
+    const double f = v * double(One);
+    if (f <= -double(Limit))
+        return -Limit;
+    if (f >= double(Limit))
+        return Limit;
+    // halves away from zero, as std::round, without a library call for every point
+    return f >= 0 ? int64_t(f + 0.5) : -int64_t(-f + 0.5);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -78,8 +84,14 @@ void EdgeList::SetTransform(const QTransform& m)
 
 void EdgeList::AddLine(QPointF a, QPointF b)
 {
-    a = FTransform.map(a);
-    b = FTransform.map(b);
+    if (FTransform.type() == QTransform::TxProject) {
+        a = FTransform.map(a);
+        b = FTransform.map(b);
+    } else { // the affine map written out: QTransform::map costs a call and a dispatch per point
+        const QTransform& m = FTransform;
+        a = QPointF(m.m11() * a.x() + m.m21() * a.y() + m.dx(), m.m12() * a.x() + m.m22() * a.y() + m.dy());
+        b = QPointF(m.m11() * b.x() + m.m21() * b.y() + m.dx(), m.m12() * b.x() + m.m22() * b.y() + m.dy());
+    }
     int64_t x0 = ToFixed(a.x()), y0 = ToFixed(a.y()), x1 = ToFixed(b.x()), y1 = ToFixed(b.y());
     if (y0 == y1)
         return; // horizontal edges cross no row centre
@@ -206,21 +218,23 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
 {
     if (clip.isEmpty())
         return;
-    int64_t lastRow = INT64_MIN;
-    for (const auto* part : parts)
-        if (part)
-            for (const EdgeList::Edge& e : *part)
-                lastRow = std::max(lastRow, RowAt(e.y1 + dy));
-    if (lastRow == INT64_MIN)
+    int64_t bottom = parts.bottom;
+    if (bottom == INT64_MIN)
+        for (const auto* part : parts.lists)
+            if (part)
+                for (const EdgeList::Edge& e : *part)
+                    bottom = std::max(bottom, e.y1);
+    if (bottom == INT64_MIN)
         return;
-    const int64_t yEnd = std::min<int64_t>(lastRow, int64_t(clip.bottom()) + 1);
-    std::array<size_t, SortedEdgeParts().size()> next{};
+    const int64_t yEnd = std::min<int64_t>(RowAt(bottom + dy), int64_t(clip.bottom()) + 1);
+    const auto& lists = parts.lists;
+    std::array<size_t, std::tuple_size_v<decltype(parts.lists)>> next{};
     // The row where the next edge of any part starts; INT64_MAX when all are read.
     const auto nextRow = [&] {
         int64_t row = INT64_MAX;
-        for (size_t p = 0; p < parts.size(); ++p)
-            if (parts[p] && next[p] < parts[p]->size())
-                row = std::min(row, RowAt((*parts[p])[next[p]].y0 + dy));
+        for (size_t p = 0; p < lists.size(); ++p)
+            if (lists[p] && next[p] < lists[p]->size())
+                row = std::min(row, RowAt((*lists[p])[next[p]].y0 + dy));
         return row;
     };
 
@@ -233,10 +247,10 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
         fresh.clear();
-        for (size_t p = 0; p < parts.size(); ++p) {
-            if (!parts[p])
+        for (size_t p = 0; p < lists.size(); ++p) {
+            if (!lists[p])
                 continue;
-            const std::vector<EdgeList::Edge>& edges = *parts[p];
+            const std::vector<EdgeList::Edge>& edges = *lists[p];
             while (next[p] < edges.size() && RowAt(edges[next[p]].y0 + dy) <= y) {
                 const EdgeList::Edge& e = edges[next[p]++];
                 const int64_t rowEnd = RowAt(e.y1 + dy);
@@ -350,7 +364,7 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 {
     SortByTop(list.MutableEdges());
     const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    Scan(SortedEdgeParts{&list.Edges()}, 0, 0, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(SortedEdgeParts{{&list.Edges()}}, 0, 0, clip, [&](int y, const std::vector<Active>& active) {
         int winding = 0;
         int64_t start = 0;
         for (const Active& a : active) {
@@ -371,7 +385,7 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink)
 {
     SortByTop(list.MutableEdges());
-    RasterizeStyles(SortedEdgeParts{&list.Edges()}, 0, 0, nonZero, clip, styleCount, sink);
+    RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, 0, 0, nonZero, clip, styleCount, sink);
 }
 
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,

@@ -75,7 +75,10 @@ void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink)
 void RasterizeStyles(EdgeList& edges, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink);
 // The same for edges in up to two lists, each sorted by SortByTop (an unused one is null), every
 // edge moved by (dx, dy) in fixed point.
-using SortedEdgeParts = std::array<const std::vector<EdgeList::Edge>*, 2>;
+struct SortedEdgeParts {
+    std::array<const std::vector<EdgeList::Edge>*, 2> lists{};
+    int64_t bottom = INT64_MIN; // the lowest end of all their edges, when known; found otherwise
+};
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
                      int styleCount, StyleSpanSink& sink);
 

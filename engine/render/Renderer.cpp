@@ -38,7 +38,11 @@ public:
     // passes run on two: each starts with the half the other takes last.
     struct Halves {
         std::shared_ptr<const Edges> half[2];
-        SortedEdgeParts Parts() const { return {half[0].get(), half[1].get()}; }
+        int64_t bottom[2] = {INT64_MIN, INT64_MIN};
+        SortedEdgeParts Parts() const
+        {
+            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1])};
+        }
     };
 
     // The edges the pass's n-th area (of count parts, halved at middle) gets from build under
@@ -73,9 +77,12 @@ public:
                 build(list, placed, h == 0 ? 0 : middle, h == 0 ? middle : count);
                 Edges& edges = list.MutableEdges();
                 SortByTop(edges);
+                for (const EdgeList::Edge& e : edges)
+                    entry->bottom[h] = std::max(entry->bottom[h], e.y1);
                 entry->half[h] = std::make_shared<const Edges>(std::move(edges));
             });
             out.half[h] = entry->half[h];
+            out.bottom[h] = entry->bottom[h];
         }
         return out;
     }
@@ -89,6 +96,7 @@ private:
         std::shared_ptr<const ShapeGeometry> geometry;
         Key key{};
         std::shared_ptr<const Edges> half[2];
+        int64_t bottom[2] = {INT64_MIN, INT64_MIN};
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
