@@ -408,38 +408,47 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
     auto pass = [&](int i) {
         samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], &flattened, i);
     };
-    // Large pictures draw their samples two at a time; the player and the caches are only read.
+    // The four samples averaged into the first, rows y0 .. y1 - 1.
+    auto combine = [&samples, &area](int y0, int y1) {
+        QImage& out = samples[0];
+        uchar* bits = out.bits();
+        const qsizetype stride = out.bytesPerLine();
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* o = reinterpret_cast<uint32_t*>(bits + stride * y);
+            const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
+            const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
+            const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
+            for (int x = 0; x < area.width(); ++x) {
+                const uint32_t a = o[x], b = r1[x], c = r2[x], d = r3[x];
+                if (a == b && a == c && a == d)
+                    continue;
+                uint32_t v = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+                    v |= ((sum + 2) / 4) << shift;
+                }
+                o[x] = v;
+            }
+        }
+    };
+    // Large pictures draw their samples two at a time, and average them in two halves; the player
+    // and the caches are only read.
     if (area.width() * int64_t(area.height()) >= 200'000) {
         auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
         pass(0);
         pass(2);
         other.get();
+        samples[0].bits(); // detached here, before two threads write into it
+        const int middle = area.height() / 2;
+        auto lower = std::async(std::launch::async, [&] { combine(middle, area.height()); });
+        combine(0, middle);
+        lower.get();
     } else {
         for (int i = 0; i < 4; ++i)
             pass(i);
+        combine(0, area.height());
     }
-    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* r0 = reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y));
-        const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
-        const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
-        const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
-        uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            const uint32_t a = r0[x], b = r1[x], c = r2[x], d = r3[x];
-            if (a == b && a == c && a == d) {
-                o[x] = a;
-                continue;
-            }
-            uint32_t v = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                v |= ((sum + 2) / 4) << shift;
-            }
-            o[x] = v;
-        }
-    }
-    return out;
+    return samples[0];
 }
 
 // Pictures larger than this are drawn in bands, so memory stays bounded (printing, big zooms).
