@@ -2,6 +2,7 @@
 // at the placed ratio, damaged tags.
 #include "engine/render/Renderer.h"
 #include "engine/swf/MorphRecords.h"
+#include "tests/support/ShapeExtent.h"
 #include "tests/support/SwfDefinitions.h"
 
 #include <gtest/gtest.h>
@@ -65,26 +66,6 @@ const MorphShapeCharacter& Morph(const MovieDefinition& movie)
     return static_cast<const MorphShapeCharacter&>(*c);
 }
 
-// Extent of the edges' absolute points.
-Rect Extent(const Shape& s)
-{
-    Rect r{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
-    int32_t x = 0, y = 0;
-    auto add = [&] {
-        r.xMin = std::min(r.xMin, x); r.xMax = std::max(r.xMax, x);
-        r.yMin = std::min(r.yMin, y); r.yMax = std::max(r.yMax, y);
-    };
-    for (const ShapeRecord& rec : s.records) {
-        if (rec.kind == ShapeRecord::Kind::StyleChange) {
-            if (rec.hasMove) { x = rec.moveX; y = rec.moveY; add(); }
-            continue;
-        }
-        x += rec.dx + rec.anchorDx;
-        y += rec.dy + rec.anchorDy;
-        add();
-    }
-    return r;
-}
 
 } // namespace
 
@@ -119,7 +100,7 @@ TEST(MorphRecords, ShapeBetweenStartAndEnd)
                           Case{1, {500, 2500, 0, 2000}, {0, 0, 255, 255}, 60},
                           Case{7, {500, 2500, 0, 2000}, {0, 0, 255, 255}, 60}}) { // beyond the end: the end
         Shape s = MorphShapeAt(m, c.t);
-        EXPECT_EQ(Extent(s), c.extent) << c.t;
+        EXPECT_EQ(swftest::ShapeExtent(s), c.extent) << c.t;
         ASSERT_EQ(s.styles.fills.size(), 1u);
         EXPECT_EQ(s.styles.fills[0].color, c.fill) << c.t;
         ASSERT_EQ(s.styles.lines.size(), 1u);

@@ -7,6 +7,7 @@
 #include "engine/swf/HtmlText.h"
 #include "engine/swf/TagNames.h"
 #include "engine/swf/TextRecords.h"
+#include "tests/support/ShapeExtent.h"
 #include "tests/support/SwfDefinitions.h"
 
 #include <gtest/gtest.h>
@@ -72,26 +73,6 @@ QImage Draw(const std::shared_ptr<const MovieDefinition>& movie, Quality quality
 
 QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
 
-// Extent of a shape's edge points.
-Rect Extent(const Shape& s)
-{
-    Rect r{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
-    int32_t x = 0, y = 0;
-    auto add = [&] {
-        r.xMin = std::min(r.xMin, x); r.xMax = std::max(r.xMax, x);
-        r.yMin = std::min(r.yMin, y); r.yMax = std::max(r.yMax, y);
-    };
-    for (const ShapeRecord& rec : s.records) {
-        if (rec.kind == ShapeRecord::Kind::StyleChange) {
-            if (rec.hasMove) { x = rec.moveX; y = rec.moveY; add(); }
-            continue;
-        }
-        x += rec.dx + rec.anchorDx;
-        y += rec.dy + rec.anchorDy;
-        add();
-    }
-    return r;
-}
 
 Bytes SquareShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::array<uint8_t, 3> rgb = {255, 0, 0})
 {
@@ -163,7 +144,7 @@ TEST(FontRecords, ReadBackFromTheWriter)
         EXPECT_EQ(f.codes, c.codes) << c.name;
         ASSERT_EQ(f.glyphs.size(), c.extents.size()) << c.name;
         for (size_t i = 0; i < f.glyphs.size(); ++i)
-            EXPECT_EQ(Extent(f.glyphs[i]), c.extents[i]) << c.name << " glyph " << i;
+            EXPECT_EQ(swftest::ShapeExtent(f.glyphs[i]), c.extents[i]) << c.name << " glyph " << i;
         EXPECT_EQ(f.hasLayout, c.layout) << c.name;
         EXPECT_EQ(f.advances, c.advances) << c.name;
         EXPECT_EQ(f.ascent, c.ascent) << c.name;
