@@ -41,6 +41,9 @@ public:
     const std::vector<std::string>& TraceOutput() const { return FTrace; } // what trace() wrote
     std::string Variable(const std::string& name) const; // a root variable as text, "" when unset
 
+    // What the renderer keeps from one picture to the next; opaque here.
+    std::shared_ptr<void>& RenderCache() const { return FRenderCache; }
+
 private:
     void Rebuild(bool scripts = true);
     void StepRoot(bool scripts = true);
@@ -55,6 +58,7 @@ private:
     size_t FAlive = 0;
     int FFrame = 0;
     Rgba FBackground{255, 255, 255, 255};
+    mutable std::shared_ptr<void> FRenderCache;
 };
 
 } // namespace swf

@@ -211,8 +211,20 @@ void EdgeList::AddPath(const QPainterPath& path)
 
 namespace {
 
-// Walks the rows of clip that the edges cross; for each, calls walk(y, active) with the edges
-// crossing the row's centre in rising column order. The edges come in parts, each sorted by top,
+// Calls fn for the edges of two lists sorted by column, in column order.
+template <class Fn> void InColumnOrder(const std::vector<Active>& a, const std::vector<Active>& b, Fn&& fn)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x))
+            fn(a[i++]);
+        else
+            fn(b[j++]);
+    }
+}
+
+// Walks the rows of clip that the edges cross; for each, calls walk(y, active, single) with the edges
+// crossing the row's centre in two lists, each in rising column order. The edges come in parts, each sorted by top,
 // and are moved by (dx, dy) as they are read.
 template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
 {
@@ -241,12 +253,15 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     // Edges crossing the row before are stepped and stay nearly in order: an insertion sort puts
     // them right. The edges that start in a row (most of them, for finely cut curves) are sorted
     // apart and merged in, so a row with many does not cost the square of their number.
-    thread_local std::vector<Active> active, fresh, merged;
+    // Edges that cross only this row (most of the short chords of cut curves) never join the
+    // active list: they are sorted on their own and walked together with it.
+    thread_local std::vector<Active> active, fresh, single, merged;
     active.clear();
     int64_t y = std::max<int64_t>(nextRow(), clip.top());
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
         fresh.clear();
+        single.clear();
         for (size_t p = 0; p < lists.size(); ++p) {
             if (!lists[p])
                 continue;
@@ -272,10 +287,10 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 a.dir = e.dir;
                 a.style = e.style;
                 a.SetX();
-                fresh.push_back(a);
+                (rowEnd == y + 1 ? single : fresh).push_back(a);
             }
         }
-        if (active.empty() && fresh.empty()) {
+        if (active.empty() && fresh.empty() && single.empty()) {
             const int64_t row = nextRow();
             if (row == INT64_MAX)
                 break;
@@ -302,7 +317,9 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 active.swap(merged);
             }
         }
-        walk(int(y), active);
+        if (!single.empty())
+            std::sort(single.begin(), single.end(), byColumn);
+        walk(int(y), active, single);
         size_t keep = 0;
         for (Active& a : active) {
             if (a.rowEnd <= y + 1)
@@ -364,10 +381,11 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 {
     SortByTop(list.MutableEdges());
     const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    Scan(SortedEdgeParts{{&list.Edges()}}, 0, 0, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(SortedEdgeParts{{&list.Edges()}}, 0, 0, clip,
+         [&](int y, const std::vector<Active>& active, const std::vector<Active>& single) {
         int winding = 0;
         int64_t start = 0;
-        for (const Active& a : active) {
+        InColumnOrder(active, single, [&](const Active& a) {
             const bool wasIn = Inside(winding, nonZero);
             winding += a.dir;
             const bool isIn = Inside(winding, nonZero);
@@ -378,7 +396,7 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
                 if (x0 < x1)
                     sink.Span(y, int(x0), int(x1));
             }
-        }
+        });
     });
 }
 
@@ -403,12 +421,12 @@ void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool 
     thread_local std::vector<Run> runs;
     winding.assign(size_t(styleCount), 0);
     start.assign(size_t(styleCount), 0);
-    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active) {
+    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active, const std::vector<Active>& single) {
         runs.clear();
-        for (const Active& a : active) {
+        InColumnOrder(active, single, [&](const Active& a) {
             const size_t s = size_t(a.style);
             if (s >= winding.size())
-                continue;
+                return;
             const bool wasIn = Inside(winding[s], nonZero);
             winding[s] += a.dir;
             const bool isIn = Inside(winding[s], nonZero);
@@ -419,11 +437,12 @@ void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool 
                 if (x0 < x1)
                     runs.push_back({a.style, int(x0), int(x1)});
             }
-        }
+        });
         // an area left open at the end of the row (a contour that does not close) counts no further
-        for (const Active& a : active)
-            if (size_t(a.style) < winding.size())
-                winding[size_t(a.style)] = 0;
+        for (const std::vector<Active>* list : {&active, &single})
+            for (const Active& a : *list)
+                if (size_t(a.style) < winding.size())
+                    winding[size_t(a.style)] = 0;
         // Where areas overlap, the order of blending matters: the earlier style first. The runs
         // come in the order of their ends, so one overlaps another only if it starts before the
         // end of the run before it.

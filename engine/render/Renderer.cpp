@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -28,9 +29,32 @@ constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
 // shape are cut into edges once, at the pixel centres, and each pass moves them. Every pass draws
 // the same areas in the same order, so the n-th of one pass is looked up as the n-th of the
 // first: a shape made of thousands of small areas pays for neither a search nor a second cut.
-// Shared by passes running on two threads.
+// Shared by passes running on two threads. A player keeps its cache from one picture to the
+// next, so a frame drawn again at the same place and size (a still movie, the same frame
+// repainted) cuts nothing; an area drawn differently is cut again in its slot.
 class FlattenCache {
 public:
+    // One picture at a time uses a cache; false when another is using this one.
+    bool Begin()
+    {
+        if (FInUse.exchange(true))
+            return false;
+        std::lock_guard lock(FMutex);
+        ++FGeneration;
+        FUsed = 0;
+        return true;
+    }
+    // The slots the picture did not reach belong to nothing now.
+    void End()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            if (FEntries.size() > FUsed)
+                FEntries.resize(FUsed);
+        }
+        FInUse = false;
+    }
+
     using Edges = std::vector<EdgeList::Edge>;
     // Adds the edges of the areas from .. to - 1 of what is drawn, placed by the transform.
     using Build = std::function<void(EdgeList&, const QTransform&, size_t from, size_t to)>;
@@ -57,16 +81,20 @@ public:
             std::lock_guard lock(FMutex);
             if (FEntries.size() <= n)
                 FEntries.resize(n + 1);
+            FUsed = std::max(FUsed, n + 1);
             std::shared_ptr<Entry>& slot = FEntries[n];
-            if (!slot) {
+            const bool same = slot && slot->what == what && slot->count == count && slot->key == key;
+            if (!same) {
+                // another pass of this picture drew something else n-th: no sharing for it
+                if (slot && slot->generation == FGeneration)
+                    return {};
                 slot = std::make_shared<Entry>();
                 slot->what = what;
                 slot->count = count;
                 slot->geometry = geometry; // keeps what alive, so it cannot name another area later
                 slot->key = key;
-            } else if (slot->what != what || slot->count != count || slot->key != key) {
-                return {};
             }
+            slot->generation = FGeneration;
             entry = slot;
         }
         Halves out;
@@ -91,6 +119,7 @@ private:
     using Key = std::array<double, 6>;
     struct Entry {
         std::once_flag once[2];
+        uint64_t generation = 0;
         const void* what = nullptr;
         size_t count = 0;
         std::shared_ptr<const ShapeGeometry> geometry;
@@ -100,6 +129,39 @@ private:
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
+    std::atomic<bool> FInUse{false};
+    uint64_t FGeneration = 0; // pictures drawn with this cache
+    size_t FUsed = 0;         // slots the picture being drawn has reached
+};
+
+// The player's cache when no other picture is using it, else one for this picture alone.
+class CacheUse {
+public:
+    explicit CacheUse(const Player& player)
+    {
+        std::shared_ptr<void>& slot = player.RenderCache();
+        FCache = std::static_pointer_cast<FlattenCache>(std::atomic_load(&slot));
+        if (!FCache) {
+            auto made = std::make_shared<FlattenCache>();
+            std::shared_ptr<void> expected;
+            if (std::atomic_compare_exchange_strong(&slot, &expected, std::shared_ptr<void>(made)))
+                FCache = made;
+            else
+                FCache = std::static_pointer_cast<FlattenCache>(expected);
+        }
+        if (!FCache->Begin()) {
+            FCache = std::make_shared<FlattenCache>();
+            FCache->Begin();
+        }
+    }
+    ~CacheUse() { FCache->End(); }
+    CacheUse(const CacheUse&) = delete;
+    CacheUse& operator=(const CacheUse&) = delete;
+    FlattenCache* operator->() const { return FCache.get(); }
+    FlattenCache* get() const { return FCache.get(); }
+
+private:
+    std::shared_ptr<FlattenCache> FCache;
 };
 
 struct Context {
@@ -404,9 +466,9 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
                     double stageScale, bool smooth)
 {
     QImage samples[4];
-    FlattenCache flattened;
+    const CacheUse flattened(player);
     auto pass = [&](int i) {
-        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], &flattened, i);
+        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], flattened.get(), i);
     };
     // The four samples averaged into the first, rows y0 .. y1 - 1.
     auto combine = [&samples, &area](int y0, int y1) {

@@ -220,3 +220,43 @@ TEST(Render, GradientRatiosThatFallBackKeepTheFirstSegment)
     EXPECT_LE(quarter.blue(), 5);
     EXPECT_EQ(late.rgb() & 0xFFFFFF, 0x0000FFu);
 }
+
+// A player keeps the edges it cut for one picture to draw the next one faster: a frame drawn
+// again, a shape moved, another size and a shape removed all look as if drawn by a new player.
+TEST(Render, RepeatedPicturesMatchFreshOnes)
+{
+    SwfWriter w(8);
+    w.Stage(0, 2000, 0, 2000).FrameCount(3).SetBackgroundColor(255, 255, 255);
+    Bytes first = Square(1, 100, 100, 900, 700, 255, 0, 0, false);
+    swftest::PutBytes(first, Square(2, 0, 0, 600, 600, 0, 0, 255, true));
+    swftest::PutBytes(first, Place(1, 1));
+    swftest::PutBytes(first, Place(2, 2));
+    w.RawTagBytes(first).ShowFrame();
+    swftest::Place2 move;
+    move.depth = 2;
+    move.move = true;
+    move.matrix = swftest::TranslateMatrix(733, 411);
+    w.RawTagBytes(Tag(26, swftest::PlaceObject2Body(move))).ShowFrame();
+    w.RawTagBytes(Tag(28, swftest::RemoveObject2Body(1))).ShowFrame().End();
+    const auto movie = DecodeMovie(w.Build());
+
+    struct Step {
+        int frame;
+        QSize size;   // 500 x 500 draws its samples on two threads
+    };
+    Player kept(movie);
+    for (const Step& s : {Step{1, {500, 500}}, Step{1, {500, 500}}, Step{2, {500, 500}}, Step{2, {97, 61}},
+                          Step{3, {500, 500}}, Step{1, {500, 500}}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << s.frame << " at " << s.size.width() << "x" << s.size.height());
+        kept.GotoFrame(s.frame);
+        Player fresh(movie);
+        fresh.GotoFrame(s.frame);
+        const QImage again = Draw(kept, s.size, Quality::High);
+        EXPECT_TRUE(again == Draw(fresh, s.size, Quality::High));
+        bool drawn = false;
+        for (int y = 0; y < again.height() && !drawn; ++y)
+            for (int x = 0; x < again.width() && !drawn; ++x)
+                drawn = At(again, x, y) != 0xFFFFFFu;
+        EXPECT_TRUE(drawn) << "the squares are on the picture";
+    }
+}
