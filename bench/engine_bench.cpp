@@ -63,7 +63,7 @@ void Report(const char* what, const std::vector<double>& v)
 }
 
 struct Timing {
-    double decode = 0, thumb = 0, thumbCold = 0, stage = 0;
+    double decode = 0, thumb = 0, thumbCold = 0, stage = 0, stageFirst = 0;
     int width = 0, height = 0, thumbFrame = 1;
 };
 
@@ -82,7 +82,8 @@ Timing Measure(const std::vector<uint8_t>& bytes, std::shared_ptr<const swf::Mov
     t.height = std::clamp(int(std::lround((movie->stage.yMax - movie->stage.yMin) / 20.0)), 1, kMaxStageSide);
     swf::Player player(movie);
     player.GotoFrame(t.thumbFrame);
-    t.stage = Best([&] { (void)swf::RenderFrameImage(player, QSize(t.width, t.height)); });
+    // The first picture of a player cuts its shapes into edges; drawn again, it reuses them.
+    t.stage = Best([&] { (void)swf::RenderFrameImage(player, QSize(t.width, t.height)); }, &t.stageFirst);
     return t;
 }
 
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
-    std::vector<double> decode, thumb, thumbCold, stage;
+    std::vector<double> decode, thumb, thumbCold, stage, stageFirst;
     int undecodable = 0, visual = 0, visualFast = 0;
     std::vector<std::string> slowVisual;
     for (const fs::path& file : files) {
@@ -208,6 +209,7 @@ int main(int argc, char** argv)
         thumb.push_back(tt);
         thumbCold.push_back(t.thumbCold);
         stage.push_back(st);
+        stageFirst.push_back(t.stageFirst);
 
         if (verbose)
             std::printf("  %-70s decode %7.2f  thumb %7.2f  stage %4dx%-4d %7.2f ms\n", rel.c_str(), dt, tt, w, h, st);
@@ -218,7 +220,8 @@ int main(int argc, char** argv)
             if (st < budget)
                 ++visualFast;
             else
-                slowVisual.push_back(rel + ": " + std::to_string(st) + " ms, budget " + std::to_string(budget) + " ms");
+                slowVisual.push_back(rel + ": " + std::to_string(st) + " ms (first " + std::to_string(t.stageFirst) +
+                                     " ms), budget " + std::to_string(budget) + " ms");
         }
     }
 
@@ -227,6 +230,7 @@ int main(int argc, char** argv)
     Report("decode", decode);
     Report("thumbnail 80x80 (first)", thumbCold);
     Report("thumbnail 80x80 (best)", thumb);
+    Report("stage frame (first)", stageFirst);
     Report("frame at stage size", stage);
     std::printf("ruffle-visual: %d of %d draw a stage-size frame within a third of their frame interval\n",
                 visualFast, visual);
