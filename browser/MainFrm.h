@@ -43,6 +43,9 @@ class TShockwaveFlash;
 class TSplitter;
 class TStatusBar;
 
+// The list's view modes; their numbers are the tags of the mode menu items.
+enum TViewMode { ModeTitles = 0, ModeIcons = 1, ModeList = 2, ModeDetails = 3, ModeThumbnails = 4 };
+
 class TMoviscope_Main : public QMainWindow {
     Q_OBJECT
 public:
@@ -235,7 +238,7 @@ public:
     TLibraryDatabases FDatabases;   // ADOConnection1/2 and ADOQuery1/2
     TListing FListing;
     TShellListModel* FListModel = nullptr;
-    int FViewMode = 0;
+    int FViewMode = 0;              // a TViewMode
     int FSortKey = 0;
     bool FSortForward = true;
     bool FNameSortOnly = true;

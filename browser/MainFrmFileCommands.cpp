@@ -40,7 +40,7 @@ void ConvertSelected(TMoviscope_Main& w, bool compress)
     std::memcpy(entry->Header.Signature, compress ? "CWS" : "FWS", 3);
     entry->Header.Compressed = compress ? 1 : 0;
     entry->SizeInKB = FileSizeKB(file);
-    if (w.FViewMode == 3) {
+    if (w.FViewMode == ModeDetails) {
         const int last = std::max(0, w.FListModel->columnCount() - 1);
         emit w.FListModel->dataChanged(w.FListModel->index(row, 0), w.FListModel->index(row, last));
     }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int SmallIconsViewMode = 1;
-constexpr int ListViewMode = 2;
-constexpr int ThumbnailsViewMode = 4;
-
 // The icon rectangle of an item: the 96 x 96 image-list cell and a margin, at the item's top.
 constexpr int ThumbIconMargin = 2;
 
@@ -43,9 +39,9 @@ void TMoviscope_Main::InitThumbnails()
         [this](const QStyleOptionViewItem& option, const QModelIndex&) {
             // Small icons and list: every item is its grid cell, so long names are cut short
             // instead of running over the next item.
-            if (FViewMode == SmallIconsViewMode || FViewMode == ListViewMode)
+            if (FViewMode == ModeIcons || FViewMode == ModeList)
                 return ListView->gridSize();
-            if (FViewMode != ThumbnailsViewMode)
+            if (FViewMode != ModeThumbnails)
                 return QSize();
             const int lineHeight = QFontMetrics(option.font).height();
             return QSize(ThumbSquareSize + 14, ThumbSquareSize + 2 * ThumbIconMargin + ThumbLabelLines * lineHeight + 2);
@@ -64,11 +60,11 @@ void TMoviscope_Main::InitThumbnails()
     FThumbUpdate->setSingleShot(true);
     FThumbUpdate->setInterval(0);
     connect(FThumbUpdate, &QTimer::timeout, this, Reported([this] {
-                if (FViewMode == ThumbnailsViewMode && !FClosed)
+                if (FViewMode == ModeThumbnails && !FClosed)
                     UpdateThumbnails();
             }));
     auto again = [this] {
-        if (FViewMode == ThumbnailsViewMode && !FClosed)
+        if (FViewMode == ModeThumbnails && !FClosed)
             FThumbUpdate->start();
     };
     connect(FListModel, &QAbstractItemModel::modelReset, this, again);
@@ -130,7 +126,7 @@ bool TMoviscope_Main::BuildThumbQueue()
 void TMoviscope_Main::SetEntryThumb(int listIndex, int recordNo)
 {
     // Leaving the Thumbnails view ends the pass at its next picture.
-    if (FViewMode != ThumbnailsViewMode) {
+    if (FViewMode != ModeThumbnails) {
         QTimer::singleShot(0, this, [this] { AbortThumbnails(); });
     }
     if (recordNo < 0 || recordNo >= FThumbs.Count())
@@ -155,7 +151,7 @@ void TMoviscope_Main::StoreThumbs()
 bool TMoviscope_Main::ListViewCustomDrawItem(QPainter& canvas, const QStyleOptionViewItem& option,
                                              const QModelIndex& index)
 {
-    if (FViewMode != ThumbnailsViewMode || !index.isValid() || index.row() >= FListing.ShownCount())
+    if (FViewMode != ModeThumbnails || !index.isValid() || index.row() >= FListing.ShownCount())
         return false;
     const TShellItem& item = FListing.FShownItems[size_t(index.row())];
     const TThumbColors colors = TThumbColors::FromPalette(option.palette);
@@ -187,7 +183,7 @@ bool TMoviscope_Main::ListViewCustomDrawItem(QPainter& canvas, const QStyleOptio
 void TMoviscope_Main::DrawThumbLabel(int index)
 {
     // The caption is painted with its item; asking for the item's paint is what draws it.
-    if (FViewMode != ThumbnailsViewMode || !ListView || !FListModel || index < 0 || index >= FListing.ShownCount())
+    if (FViewMode != ModeThumbnails || !ListView || !FListModel || index < 0 || index >= FListing.ShownCount())
         return;
     ListView->update(FListModel->index(index, 0));
 }

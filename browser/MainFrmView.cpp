@@ -22,8 +22,6 @@
 
 namespace {
 
-enum TViewMode { ModeTitles = 0, ModeIcons = 1, ModeList = 2, ModeDetails = 3, ModeThumbnails = 4 };
-
 // Grid of each mode, as the design sets the control's icon spacing and column width.
 const QSize TitlesSpacing(80, 80);
 const QSize ThumbnailsSpacing(115, 145);

@@ -204,20 +204,6 @@ void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
     Rasterize(area, nonZero, FBounds, sink);
 }
 
-void Canvas::FillGradient(EdgeList& area, bool nonZero, const GradientPaint& paint)
-{
-    GradientSink sink(*this, FImage, paint);
-    Rasterize(area, nonZero, FBounds, sink);
-}
-
-void Canvas::FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint)
-{
-    if (paint.image.isNull() || paint.image.format() != QImage::Format_ARGB32_Premultiplied)
-        return;
-    BitmapSink sink(*this, FImage, paint);
-    Rasterize(area, nonZero, FBounds, sink);
-}
-
 void AreaPaints::Clear()
 {
     FEntries.clear();

@@ -56,8 +56,6 @@ public:
     QRect Bounds() const { return FBounds; }
 
     void FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied);
-    void FillGradient(EdgeList& area, bool nonZero, const GradientPaint& paint);
-    void FillBitmap(EdgeList& area, bool nonZero, const BitmapPaint& paint);
     // The areas of a list whose edges carry style numbers, each in its paint, in style order.
     void FillAreas(EdgeList& areas, bool nonZero, const AreaPaints& paints);
     // The same for edges in parts sorted by SortByTop, moved by (dx, dy) in fixed point.

@@ -400,12 +400,6 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
     });
 }
 
-void RasterizeStyles(EdgeList& list, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink)
-{
-    SortByTop(list.MutableEdges());
-    RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, 0, 0, nonZero, clip, styleCount, sink);
-}
-
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
                      int styleCount, StyleSpanSink& sink)
 {

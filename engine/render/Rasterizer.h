@@ -70,15 +70,14 @@ void SortByTop(std::vector<EdgeList::Edge>& edges);
 // Fills the edges (even-odd or non-zero) inside clip. Reorders the list's edges.
 void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink);
 
-// Fills the areas of styles 0 .. styleCount - 1 held in one list, each as Rasterize would fill it
-// alone, in one walk down the rows. Reorders the list's edges.
-void RasterizeStyles(EdgeList& edges, bool nonZero, const QRect& clip, int styleCount, StyleSpanSink& sink);
-// The same for edges in up to two lists, each sorted by SortByTop (an unused one is null), every
-// edge moved by (dx, dy) in fixed point.
+// Edges in up to two lists, each sorted by SortByTop; an unused one is null.
 struct SortedEdgeParts {
     std::array<const std::vector<EdgeList::Edge>*, 2> lists{};
     int64_t bottom = INT64_MIN; // the lowest end of all their edges, when known; found otherwise
 };
+
+// Fills the areas of styles 0 .. styleCount - 1, every edge moved by (dx, dy) in fixed point,
+// each area as Rasterize would fill it alone, in one walk down the rows.
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
                      int styleCount, StyleSpanSink& sink);
 

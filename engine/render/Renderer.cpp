@@ -14,7 +14,6 @@
 #include <cmath>
 #include <functional>
 #include <future>
-#include <map>
 #include <mutex>
 
 namespace swf {
@@ -450,9 +449,7 @@ QImage RenderPass(const Player& player, const QTransform& base, const QRect& are
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
-                QTransform::fromTranslate(offset.x(), offset.y())};
-    ctx.flattened = flattened;
-    ctx.sample = sample;
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     return image;
 }
@@ -494,7 +491,7 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
         }
     };
     // Large pictures draw their samples two at a time, and average them in two halves; the player
-    // and the caches are only read.
+    // is only read, the edge cache guards itself.
     if (area.width() * int64_t(area.height()) >= 200'000) {
         auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
         pass(0);

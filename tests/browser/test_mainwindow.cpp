@@ -103,8 +103,9 @@ TEST_F(MainWindowTest, StatusBarHasTheSevenDesignPanels)
     // panels 2 to 5 are emptied to width 12; the others keep their design widths.
     const int widths[] = {160, -1, 12, 12, 12, 12, 50};
     for (int i = 0; i < 7; ++i) {
-        if (widths[i] >= 0)
+        if (widths[i] >= 0) {
             EXPECT_EQ(bar->PanelWidth(i), widths[i]) << i;
+        }
         EXPECT_EQ(bar->PanelOwnerDraw(i), i == 1) << i;
     }
     for (int i = 2; i < 7; ++i)
