@@ -31,14 +31,6 @@ int64_t ToFixed(double v)
     return f >= 0 ? int64_t(f + 0.5) : -int64_t(-f + 0.5);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) // b > 0
-{
-    int64_t q = a / b;
-    if ((a % b) != 0 && a < 0)
-        --q;
-    return q;
-}
-
 // First row whose centre lies at or below fixed-point y: ceil((y - Half) / One), by a shift
 // (arithmetic, so it floors negative values too) since it runs for every edge.
 int64_t RowAt(int64_t y) { return (y - Half + One - 1) >> EdgeList::FractionBits; }
@@ -56,10 +48,36 @@ struct Active {
     int64_t x;                     // that column, kept for the sorts
     int64_t rowEnd;
     int dir;
-    int style;
+    int style, other;
     int64_t X() const { return x; }
     void SetX() { x = q + (r != 0); }
 };
+
+// An edge that crosses a single row needs only its column, direction and areas: small, so the
+// many short chords of finely cut curves are cheap to collect and sort.
+struct Crossing {
+    int32_t x;
+    int32_t dir;
+    int32_t style, other;
+};
+
+int32_t ClampColumn(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
+
+// floor(a / b) and its remainder for b > 0. A floating division (exact operands, as coordinates
+// stay far below 2^53) then one integer correction is much cheaper than a 64-bit integer division.
+void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
+{
+    q = int64_t(std::floor(double(a) / double(b)));
+    r = a - q * b;
+    while (r < 0) {
+        --q;
+        r += b;
+    }
+    while (r >= b) {
+        ++q;
+        r -= b;
+    }
+}
 
 bool Inside(int winding, bool nonZero) { return nonZero ? winding != 0 : (winding & 1) != 0; }
 
@@ -70,6 +88,7 @@ void EdgeList::Clear()
     FEdges.clear();
     FStart = FPen = QPointF();
     FStyle = 0;
+    FOther = -1;
 }
 
 void EdgeList::SetTransform(const QTransform& m)
@@ -101,7 +120,7 @@ void EdgeList::AddLine(QPointF a, QPointF b)
         std::swap(y0, y1);
         dir = -1;
     }
-    FEdges.push_back({x0, y0, x1, y1, dir, FStyle});
+    FEdges.push_back({x0, y0, x1, y1, dir, FStyle, FOther});
 }
 
 void EdgeList::MoveTo(QPointF p)
@@ -211,20 +230,25 @@ void EdgeList::AddPath(const QPainterPath& path)
 
 namespace {
 
-// Calls fn for the edges of two lists sorted by column, in column order.
-template <class Fn> void InColumnOrder(const std::vector<Active>& a, const std::vector<Active>& b, Fn&& fn)
+// Calls fn(x, dir, style, other) for the edges of a row, the stepped ones and the single-row ones
+// (each list sorted by column), in column order.
+template <class Fn> void InColumnOrder(const std::vector<Active>& a, const std::vector<Crossing>& b, Fn&& fn)
 {
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x))
-            fn(a[i++]);
-        else
-            fn(b[j++]);
+        if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x)) {
+            fn(a[i].x, a[i].dir, a[i].style, a[i].other);
+            ++i;
+        } else {
+            fn(int64_t(b[j].x), b[j].dir, b[j].style, b[j].other);
+            ++j;
+        }
     }
 }
 
 // Walks the rows of clip that the edges cross; for each, calls walk(y, active, single) with the edges
-// crossing the row's centre in two lists, each in rising column order. The edges come in parts, each sorted by top,
+// crossing the row's centre in two lists, each in rising column order: those that go on to later
+// rows, and those that cross this row only. The edges come in parts, each sorted by top,
 // and are moved by (dx, dy) as they are read.
 template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
 {
@@ -255,7 +279,8 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     // apart and merged in, so a row with many does not cost the square of their number.
     // Edges that cross only this row (most of the short chords of cut curves) never join the
     // active list: they are sorted on their own and walked together with it.
-    thread_local std::vector<Active> active, fresh, single, merged;
+    thread_local std::vector<Active> active, fresh, merged;
+    thread_local std::vector<Crossing> single;
     active.clear();
     int64_t y = std::max<int64_t>(nextRow(), clip.top());
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
@@ -276,18 +301,23 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
                 const int64_t yc = y * One + Half;
                 const int64_t v = x0 * h + (yc - y0) * w - Half * h;
+                int64_t q, r;
+                DivideFloor(v, One * h, q, r);
+                if (rowEnd == y + 1) { // most edges of finely cut curves cross a single row and are never stepped
+                    single.push_back({ClampColumn(q + (r != 0)), e.dir, e.style, e.other});
+                    continue;
+                }
                 Active a;
                 a.d = One * h;
-                a.q = FloorDiv(v, a.d);
-                a.r = v - a.q * a.d;
-                // most edges of finely cut curves cross a single row and are never stepped
-                a.stepQ = rowEnd > y + 1 ? FloorDiv(One * w, a.d) : 0;
-                a.stepR = One * w - a.stepQ * a.d;
+                a.q = q;
+                a.r = r;
+                DivideFloor(One * w, a.d, a.stepQ, a.stepR);
                 a.rowEnd = rowEnd;
                 a.dir = e.dir;
                 a.style = e.style;
+                a.other = e.other;
                 a.SetX();
-                (rowEnd == y + 1 ? single : fresh).push_back(a);
+                fresh.push_back(a);
             }
         }
         if (active.empty() && fresh.empty() && single.empty()) {
@@ -318,7 +348,7 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
             }
         }
         if (!single.empty())
-            std::sort(single.begin(), single.end(), byColumn);
+            std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         walk(int(y), active, single);
         size_t keep = 0;
         for (Active& a : active) {
@@ -382,17 +412,17 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
     SortByTop(list.MutableEdges());
     const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
     Scan(SortedEdgeParts{{&list.Edges()}}, 0, 0, clip,
-         [&](int y, const std::vector<Active>& active, const std::vector<Active>& single) {
+         [&](int y, const std::vector<Active>& active, const std::vector<Crossing>& single) {
         int winding = 0;
         int64_t start = 0;
-        InColumnOrder(active, single, [&](const Active& a) {
+        InColumnOrder(active, single, [&](int64_t x, int dir, int, int) {
             const bool wasIn = Inside(winding, nonZero);
-            winding += a.dir;
+            winding += dir;
             const bool isIn = Inside(winding, nonZero);
             if (!wasIn && isIn) {
-                start = a.X();
+                start = x;
             } else if (wasIn && !isIn) {
-                const int64_t x0 = std::max(start, xMin), x1 = std::min(a.X(), xMax);
+                const int64_t x0 = std::max(start, xMin), x1 = std::min(x, xMax);
                 if (x0 < x1)
                     sink.Span(y, int(x0), int(x1));
             }
@@ -415,28 +445,41 @@ void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool 
     thread_local std::vector<Run> runs;
     winding.assign(size_t(styleCount), 0);
     start.assign(size_t(styleCount), 0);
-    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active, const std::vector<Active>& single) {
+    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active, const std::vector<Crossing>& single) {
         runs.clear();
-        InColumnOrder(active, single, [&](const Active& a) {
-            const size_t s = size_t(a.style);
+        const auto cross = [&](int64_t x, int dir, int style) {
+            const size_t s = size_t(style);
             if (s >= winding.size())
                 return;
             const bool wasIn = Inside(winding[s], nonZero);
-            winding[s] += a.dir;
+            winding[s] += dir;
             const bool isIn = Inside(winding[s], nonZero);
             if (!wasIn && isIn) {
-                start[s] = a.X();
+                start[s] = x;
             } else if (wasIn && !isIn) {
-                const int64_t x0 = std::max(start[s], xMin), x1 = std::min(a.X(), xMax);
+                const int64_t x0 = std::max(start[s], xMin), x1 = std::min(x, xMax);
                 if (x0 < x1)
-                    runs.push_back({a.style, int(x0), int(x1)});
+                    runs.push_back({style, int(x0), int(x1)});
             }
+        };
+        InColumnOrder(active, single, [&](int64_t x, int dir, int style, int other) {
+            cross(x, dir, style);
+            if (other >= 0)
+                cross(x, -dir, other);
         });
         // an area left open at the end of the row (a contour that does not close) counts no further
-        for (const std::vector<Active>* list : {&active, &single})
-            for (const Active& a : *list)
-                if (size_t(a.style) < winding.size())
-                    winding[size_t(a.style)] = 0;
+        const auto reset = [&](int style) {
+            if (size_t(style) < winding.size())
+                winding[size_t(style)] = 0;
+        };
+        for (const Active& a : active) {
+            reset(a.style);
+            reset(a.other);
+        }
+        for (const Crossing& c : single) {
+            reset(c.style);
+            reset(c.other);
+        }
         // Where areas overlap, the order of blending matters: the earlier style first. The runs
         // come in the order of their ends, so one overlaps another only if it starts before the
         // end of the run before it.

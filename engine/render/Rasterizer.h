@@ -23,14 +23,21 @@ public:
         int64_t x0, y0, x1, y1; // y0 < y1
         int dir;                // +1 downwards as drawn, -1 upwards
         int style = 0;          // which area of a list holding several (RasterizeStyles)
+        int other = -1;         // an area the edge also bounds, counted against its direction
     };
     static constexpr int FractionBits = 8;
     static constexpr double Tolerance = 0.1; // largest flattening error, pixels
 
     void SetTransform(const QTransform& m); // kept until set again
-    void SetStyle(int style) { FStyle = style; } // for the edges added from now on
+    void SetStyle(int style) { SetStyles(style, -1); } // for the edges added from now on
+    void SetStyles(int style, int other) // an edge between two areas: forwards for style, backwards for other
+    {
+        FStyle = style;
+        FOther = other;
+    }
     void Clear();
     void MoveTo(QPointF p);
+    void Jump(QPointF p) { FStart = FPen = p; } // a new start without closing the contour before
     void LineTo(QPointF p);
     void QuadTo(QPointF control, QPointF to);
     void CubicTo(QPointF c1, QPointF c2, QPointF to);
@@ -46,7 +53,7 @@ private:
     QPointF FStart, FPen;
     QTransform FTransform;
     double FTolerance = Tolerance;
-    int FStyle = 0;
+    int FStyle = 0, FOther = -1;
 };
 
 // Receives the covered runs [x0, x1) of row y, rows in rising order.

@@ -55,8 +55,8 @@ public:
     }
 
     using Edges = std::vector<EdgeList::Edge>;
-    // Adds the edges of the areas from .. to - 1 of what is drawn, placed by the transform.
-    using Build = std::function<void(EdgeList&, const QTransform&, size_t from, size_t to)>;
+    // Adds the edges of one half (0 or 1) of what is drawn, placed by the transform.
+    using Build = std::function<void(EdgeList&, const QTransform&, int half)>;
     // An area's edges in two halves, each sorted by top, cut by two threads at once when the
     // passes run on two: each starts with the half the other takes last.
     struct Halves {
@@ -68,11 +68,10 @@ public:
         }
     };
 
-    // The edges the pass's n-th area (of count parts, halved at middle) gets from build under
-    // placed (the transform without the sample shift); empty when another pass drew something
-    // else n-th.
+    // The edges the pass's n-th area (what, drawn with count styles) gets from build under placed
+    // (the transform without the sample shift); empty when another pass drew something else n-th.
     Halves Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry, const void* what, size_t count,
-               size_t middle, const QTransform& placed, const Build& build, int firstHalf)
+               const QTransform& placed, const Build& build, int firstHalf)
     {
         const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
         std::shared_ptr<Entry> entry;
@@ -101,7 +100,7 @@ public:
             const int h = (firstHalf + i) & 1;
             std::call_once(entry->once[h], [&] {
                 EdgeList list;
-                build(list, placed, h == 0 ? 0 : middle, h == 0 ? middle : count);
+                build(list, placed, h);
                 Edges& edges = list.MutableEdges();
                 SortByTop(edges);
                 for (const EdgeList::Edge& e : edges)
@@ -182,27 +181,19 @@ struct Context {
 void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
                size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
 {
-    const auto build = [&layer](EdgeList& list, const QTransform& t, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            list.SetStyle(int(i));
-            AddContours(list, layer.fills[i].contours, t);
-        }
-        list.SetStyle(0);
+    // Every edge once, with the fills on its two sides; fills past count are left out by the
+    // walk, which knows count styles only.
+    const size_t borders = layer.borders.size();
+    // halves of as many edges, so the two threads that cut them finish together
+    const auto build = [&layer, borders](EdgeList& list, const QTransform& t, int half) {
+        AddBorders(list, layer.borders, half == 0 ? 0 : borders / 2, half == 0 ? borders / 2 : borders, t);
     };
     FlattenCache::Halves shared;
-    if (ctx.flattened) {
-        // halves of about as many segments, so the two threads that cut them finish together
-        size_t total = 0, middle = 0, seen = 0;
-        for (size_t i = 0; i < count; ++i)
-            total += layer.fills[i].contours.size();
-        while (middle < count && 2 * seen < total)
-            seen += layer.fills[middle++].contours.size();
-        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, middle, m * ctx.maskShift, build,
-                                    ctx.sample & 1);
-    }
+    if (ctx.flattened)
+        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, m * ctx.maskShift, build, ctx.sample & 1);
     if (!shared.half[0]) {
         ctx.edges.Clear();
-        build(ctx.edges, m, 0, count);
+        AddBorders(ctx.edges, layer.borders, 0, borders, m);
         ctx.canvas.FillAreas(ctx.edges, nonZero, paints);
         return;
     }

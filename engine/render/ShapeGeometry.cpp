@@ -3,6 +3,7 @@
 #include <QPainterPathStroker>
 #include <QPen>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -85,7 +86,29 @@ struct LayerEdges {
     const ShapeStyles* styles;
     std::vector<std::vector<Edge>> fillEdges; // per fill style
     std::vector<std::vector<Edge>> lineEdges; // per line style, in drawing order
+    struct Sided {
+        Edge edge;
+        uint32_t fill1, fill0; // style numbers, 0 for none
+    };
+    std::vector<Sided> sided; // every edge with a fill on either side, in record order
 };
+
+// Straight closings of the open contours in a fill's contour list, as the edge list closes them
+// when the contours are added one after another.
+void AddClosings(const std::vector<ShapeGeometry::Segment>& contours, int32_t fill,
+                 std::vector<ShapeGeometry::Border>& borders)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const bool last = i + 1 == contours.size();
+        if (!last && contours[i + 1].x0 == contours[i].x1 && contours[i + 1].y0 == contours[i].y1)
+            continue;
+        const ShapeGeometry::Segment& first = contours[start], &end = contours[i];
+        if (end.x1 != first.x0 || end.y1 != first.y0)
+            borders.push_back({{end.x1, end.y1, 0, 0, first.x0, first.y0, false}, fill, -1});
+        start = i + 1;
+    }
+}
 
 } // namespace
 
@@ -134,6 +157,10 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
             l.fillEdges[fill1 - 1].push_back(e);
         if (fill0 >= 1 && fill0 <= l.fillEdges.size() && fill0 != fill1)
             l.fillEdges[fill0 - 1].push_back(e.Reversed());
+        const bool hasFill1 = fill1 >= 1 && fill1 <= l.fillEdges.size();
+        const bool hasFill0 = fill0 >= 1 && fill0 <= l.fillEdges.size() && fill0 != fill1;
+        if (hasFill1 || hasFill0)
+            l.sided.push_back({e, hasFill1 ? fill1 : 0, hasFill0 ? fill0 : 0});
         if (line >= 1 && line <= l.lineEdges.size())
             l.lineEdges[line - 1].push_back(e);
     }
@@ -141,11 +168,25 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
     ShapeGeometry g;
     for (const LayerEdges& l : layers) {
         ShapeGeometry::Layer layer;
+        std::vector<int32_t> indexOf(l.fillEdges.size() + 1, -1); // by style number
         for (size_t i = 0; i < l.fillEdges.size(); ++i) {
             if (l.fillEdges[i].empty())
                 continue;
+            indexOf[i + 1] = int32_t(layer.fills.size());
             layer.fills.push_back({&l.styles->fills[i], JoinContours(l.fillEdges[i])});
         }
+        layer.borders.reserve(l.sided.size());
+        for (const LayerEdges::Sided& s : l.sided) {
+            const Edge& e = s.edge;
+            ShapeGeometry::Segment seg{e.from.x, e.from.y, e.control.x, e.control.y, e.to.x, e.to.y, e.curved};
+            if (s.fill1 != 0)
+                layer.borders.push_back({seg, indexOf[s.fill1], indexOf[s.fill0]});
+            else // only the backward side: the edge reversed counts forwards for it
+                layer.borders.push_back({{e.to.x, e.to.y, e.control.x, e.control.y, e.from.x, e.from.y, e.curved},
+                                         indexOf[s.fill0], -1});
+        }
+        for (size_t i = 0; i < layer.fills.size(); ++i)
+            AddClosings(layer.fills[i].contours, int32_t(i), layer.borders);
         for (size_t i = 0; i < l.lineEdges.size(); ++i) {
             if (l.lineEdges[i].empty())
                 continue;
@@ -200,6 +241,25 @@ void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& con
         lastY = s.y1;
     }
     edges.Close();
+}
+
+void AddBorders(EdgeList& edges, const std::vector<ShapeGeometry::Border>& borders, size_t from, size_t to,
+                const QTransform& m)
+{
+    edges.SetTransform(m);
+    to = std::min(to, borders.size());
+    for (size_t i = from; i < to; ++i) {
+        const ShapeGeometry::Border& b = borders[i];
+        const ShapeGeometry::Segment& s = b.segment;
+        edges.SetStyles(b.fill, b.other);
+        edges.Jump(QPointF(s.x0, s.y0));
+        if (s.curved)
+            edges.QuadTo(QPointF(s.cx, s.cy), QPointF(s.x1, s.y1));
+        else
+            edges.LineTo(QPointF(s.x1, s.y1));
+    }
+    edges.SetStyles(0, -1);
+    edges.Jump(QPointF());
 }
 
 std::shared_ptr<const ShapeGeometry> GeometryOf(const ShapeCharacter& shape)

@@ -24,15 +24,29 @@ struct ShapeGeometry {
         QPainterPath path;
         QPainterPath outline;    // the area the stroke covers at its own width, shape space
     };
+    // An edge with the fills on its two sides (indexes into the layer's fills): it counts
+    // forwards for fill and backwards for other (-1 when the other side is empty).
+    struct Border {
+        Segment segment;
+        int32_t fill, other;
+    };
     struct Layer {               // styles in force until the next new-styles record
         std::vector<Fill> fills;
         std::vector<Line> lines;
+        // The edges of all fills, each once, plus straight closings of any fill's open contours:
+        // the fills as their contours give them, in one list.
+        std::vector<Border> borders;
     };
     std::vector<Layer> layers;
 };
 
 // Adds the contours, mapped by m, to a rasterizer edge list.
 void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& contours, const QTransform& m);
+
+// Adds borders from .. to - 1, mapped by m, to a rasterizer edge list, each edge with its two
+// fills as styles.
+void AddBorders(EdgeList& edges, const std::vector<ShapeGeometry::Border>& borders, size_t from, size_t to,
+                const QTransform& m);
 
 // The area a stroke of the line's caps and joins covers at the given width (path units).
 QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width);

@@ -1,8 +1,14 @@
 // Drawing small fixtures and checking the pixels that matter.
+#include "engine/render/Rasterizer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeGeometry.h"
 #include "tests/support/SwfRecords.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <tuple>
 
 using namespace swf;
 using swftest::Bytes;
@@ -258,5 +264,96 @@ TEST(Render, RepeatedPicturesMatchFreshOnes)
             for (int x = 0; x < again.width() && !drawn; ++x)
                 drawn = At(again, x, y) != 0xFFFFFFu;
         EXPECT_TRUE(drawn) << "the squares are on the picture";
+    }
+}
+
+namespace {
+
+// The pixels each style covers.
+struct Cover final : StyleSpanSink, SpanSink {
+    std::set<std::tuple<int, int, int>> pixels; // style, y, x
+    int style = 0;                              // for single-area spans
+    void Span(int s, int y, int x0, int x1) override
+    {
+        for (int x = x0; x < x1; ++x)
+            pixels.insert({s, y, x});
+    }
+    void Span(int y, int x0, int x1) override { Span(style, y, x0, x1); }
+};
+
+} // namespace
+
+TEST(Render, EdgesBetweenTwoFillsFillEachAsItsOwnContoursWould)
+{
+    // A layer is filled in one walk over its edges, each edge once with the fills on its two
+    // sides; every fill must come out as its own closed contours filled alone.
+    struct Case {
+        const char* what;
+        int shapeVersion;
+        std::function<void(swftest::ShapeBuilder&)> draw;
+    };
+    const Case cases[] = {
+        {"a slanted edge between two fills, the right one's other edges on the fill0 side", 3,
+         [](swftest::ShapeBuilder& sb) {
+             sb.Change(0, 1, -1, true, 0, 0).Line(1000, 0);
+             sb.Change(2, 1, -1).Line(400, 2000);
+             sb.Change(0, 1, -1).Line(-1400, 0).Line(0, -2000);
+             sb.Change(2, 0, -1, true, 1400, 2000).Line(600, 0).Line(0, -2000).Line(-1000, 0);
+         }},
+        {"open contours of two fills, closed straight back to their starts", 3,
+         [](swftest::ShapeBuilder& sb) {
+             sb.Change(0, 1, -1, true, 200, 200).Line(1500, 300).Line(-700, 1200);
+             sb.Change(2, 0, -1, true, 1800, 100).Line(-1500, 900).Curve(300, 700, 900, -100);
+         }},
+        {"an edge with the same fill on both sides, inside a curved outline that a square overlaps", 3,
+         [](swftest::ShapeBuilder& sb) {
+             sb.Change(0, 1, -1, true, 100, 1000).Curve(0, -900, 900, 0).Curve(900, 0, 0, 900)
+                 .Curve(0, 900, -900, 0).Curve(-900, 0, 0, -900);
+             sb.Change(1, 1, -1, true, 500, 500).Line(900, 700);
+             sb.Rectangle(1200, 1100, 700, 800, 0, 2);
+         }},
+        {"non-zero: a fill drawn twice the same way round, and an edge shared with a second fill", 4,
+         [](swftest::ShapeBuilder& sb) {
+             sb.Rectangle(100, 100, 1200, 1200, -1, 1);
+             sb.Rectangle(500, 500, 1200, 1200, -1, 1);
+             sb.Change(0, 2, -1, true, 1300, 300).Line(600, 0).Line(0, 900);
+             sb.Change(1, 2, -1).Line(-600, -900);
+         }},
+    };
+    // turned, so most edges are slanted
+    const QTransform placed = QTransform::fromScale(1.3 / 20, 1.3 / 20) * QTransform().rotate(17) *
+                              QTransform::fromTranslate(40, 3);
+    const QRect clip(0, 0, 180, 180);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        swftest::ShapeBuilder sb(c.shapeVersion, 2, 0);
+        c.draw(sb);
+        const int v = c.shapeVersion;
+        const Bytes body = swftest::DefineShapeBody(1, v, swftest::Rect(0, 2000, 0, 2000),
+                                                    {swftest::SolidFill(255, 0, 0, 255, v), swftest::SolidFill(0, 0, 255, 255, v)},
+                                                    {}, 2, 0, sb.Finish(), v == 4 ? 0x04 : 0);
+        const Player player = MovieWith(Tag(uint16_t(swftest::ShapeTagCode(v)), body));
+        const auto* shape = dynamic_cast<const ShapeCharacter*>(player.FindCharacter(1));
+        ASSERT_NE(shape, nullptr);
+        const auto geometry = GeometryOf(*shape);
+        ASSERT_EQ(geometry->layers.size(), 1u);
+        const ShapeGeometry::Layer& layer = geometry->layers[0];
+        ASSERT_EQ(layer.fills.size(), 2u);
+
+        Cover together, alone;
+        EdgeList edges;
+        AddBorders(edges, layer.borders, 0, layer.borders.size(), placed);
+        SortByTop(edges.MutableEdges());
+        RasterizeStyles(SortedEdgeParts{{&edges.Edges()}}, 0, 0, shape->nonZeroWinding, clip, 2, together);
+        for (int i = 0; i < 2; ++i) {
+            EdgeList own;
+            AddContours(own, layer.fills[size_t(i)].contours, placed);
+            alone.style = i;
+            Rasterize(own, shape->nonZeroWinding, clip, alone);
+        }
+        EXPECT_TRUE(together.pixels == alone.pixels);
+        for (int i = 0; i < 2; ++i) // neither fill is empty, so the comparison shows something
+            EXPECT_GT(std::count_if(alone.pixels.begin(), alone.pixels.end(),
+                                    [i](const auto& p) { return std::get<0>(p) == i; }), 300);
     }
 }
