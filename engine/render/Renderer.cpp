@@ -267,9 +267,16 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
     const LineStyle& style = *line.style;
     ctx.edges.Clear();
     if (style.noHScale || style.noVScale) {
-        // the width is in stage twips whatever the object's scale
+        // The width follows the object's scale along the axis that is not excluded: a stroke kept
+        // from horizontal scaling grows with the vertical scale, and the other way round; kept
+        // from both, it is in stage twips. Either way it is as wide in every direction.
+        double scale = ctx.stageScale;
+        if (!style.noHScale)
+            scale = std::hypot(m.m11(), m.m12());
+        else if (!style.noVScale)
+            scale = std::hypot(m.m21(), m.m22());
         ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * ctx.stageScale)));
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * scale)));
     } else if (style.width * ScaleOf(m) < 1.0) {
         ctx.edges.SetTransform(QTransform());
         ctx.edges.AddPath(Stroke(m.map(line.path), style, 1.0)); // hairline: one device pixel

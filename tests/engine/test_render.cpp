@@ -357,3 +357,38 @@ TEST(Render, EdgesBetweenTwoFillsFillEachAsItsOwnContoursWould)
                                     [i](const auto& p) { return std::get<0>(p) == i; }), 300);
     }
 }
+
+TEST(Render, StrokeKeptFromScalingAlongOneAxisFollowsTheOther)
+{
+    // Three 1 px (20 twip) lines in a shape placed at 10 x 5: kept from horizontal scaling (grows
+    // with the vertical 5), from vertical scaling (grows with the horizontal 10), from both (1 px).
+    const auto lineStyle = [](uint8_t flags) {
+        // round caps and joins, no fill; flags: 2 no-h-scale, 1 no-v-scale
+        return Bytes{20, 0, uint8_t(flags << 1), 0, 0, 0, 0, 255};
+    };
+    swftest::ShapeBuilder sb(4, 0, 2);
+    sb.Change(-1, -1, 3, true, 20, 20).Line(0, 280);  // vertical, no-v-scale
+    sb.Change(-1, -1, 2, true, 60, 340).Line(120, 0); // horizontal, no-h-scale
+    sb.Change(-1, -1, 1, true, 100, 40).Line(80, 0);  // horizontal, neither
+    const Bytes shape = swftest::DefineShapeBody(1, 4, swftest::Rect(0, 200, 0, 360), {},
+                                                 {lineStyle(3), lineStyle(2), lineStyle(1)}, 0, 2, sb.Finish());
+    swftest::MatrixValues scale;
+    scale.a = 10;
+    scale.d = 5;
+    scale.hasScale = true;
+    swftest::Place2 p;
+    p.characterId = 1;
+    p.matrix = swftest::MatrixBytes(scale);
+    Bytes tags = Tag(83, shape);
+    swftest::PutBytes(tags, Tag(26, swftest::PlaceObject2Body(p)));
+    const QImage img = Draw(MovieWith(tags));
+    const auto darkAcross = [&img](int x0, int y0, int dx, int dy) {
+        int n = 0;
+        for (int i = 0; i < 20; ++i)
+            n += At(img, x0 + i * dx, y0 + i * dy) == 0u;
+        return n;
+    };
+    EXPECT_EQ(darkAcross(0, 40, 1, 0), 10) << "the vertical line, across";
+    EXPECT_EQ(darkAcross(60, 75, 0, 1), 5) << "the line kept from horizontal scaling, across";
+    EXPECT_EQ(darkAcross(70, 0, 0, 1), 1) << "the line kept from both, across";
+}
