@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 
 namespace swf {
 
@@ -14,10 +13,6 @@ namespace {
 struct Point {
     int32_t x, y;
     bool operator==(const Point&) const = default;
-};
-
-struct PointHash {
-    size_t operator()(const Point& p) const { return std::hash<int64_t>()((int64_t(p.x) << 32) ^ uint32_t(p.y)); }
 };
 
 struct Edge {
@@ -32,11 +27,29 @@ std::vector<ShapeGeometry::Segment> JoinContours(const std::vector<Edge>& edges)
 {
     std::vector<ShapeGeometry::Segment> path;
     path.reserve(edges.size() + 1);
-    std::unordered_multimap<Point, size_t, PointHash> byStart;
-    byStart.reserve(edges.size());
+    // Edge indexes ordered by start point, then by index, so the edge that goes on from a point is
+    // found by a binary search and, among several, the first drawn is taken.
+    thread_local std::vector<uint32_t> byStart;
+    thread_local std::vector<bool> used;
+    byStart.resize(edges.size());
     for (size_t i = 0; i < edges.size(); ++i)
-        byStart.emplace(edges[i].from, i);
-    std::vector<bool> used(edges.size(), false);
+        byStart[i] = uint32_t(i);
+    const auto before = [&edges](uint32_t a, uint32_t b) {
+        const Point& p = edges[a].from, &q = edges[b].from;
+        return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+    };
+    std::sort(byStart.begin(), byStart.end(), before);
+    used.assign(edges.size(), false);
+    const auto goingOn = [&](Point at) {
+        auto it = std::lower_bound(byStart.begin(), byStart.end(), at, [&edges](uint32_t i, Point p) {
+            const Point& q = edges[i].from;
+            return q.x != p.x ? q.x < p.x : q.y < p.y;
+        });
+        for (; it != byStart.end() && edges[*it].from == at; ++it)
+            if (!used[*it])
+                return size_t(*it);
+        return SIZE_MAX;
+    };
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first])
             continue;
@@ -48,13 +61,7 @@ std::vector<ShapeGeometry::Segment> JoinContours(const std::vector<Edge>& edges)
             path.push_back({e.from.x, e.from.y, e.control.x, e.control.y, e.to.x, e.to.y, e.curved});
             if (e.to == start)
                 break;
-            size_t next = SIZE_MAX;
-            auto range = byStart.equal_range(e.to);
-            for (auto it = range.first; it != range.second; ++it)
-                if (!used[it->second]) {
-                    next = it->second;
-                    break;
-                }
+            const size_t next = goingOn(e.to);
             if (next == SIZE_MAX)
                 break; // an open contour: the edge list closes it with a straight edge
             cur = next;
