@@ -58,12 +58,11 @@ double Spread(double t, Gradient::Spread spread)
 
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
-    QImage& image;
     uint32_t color;
-    SolidSink(const Canvas& c, QImage& i, uint32_t col) : canvas(c), image(i), color(col) {}
+    SolidSink(const Canvas& c, uint32_t col) : canvas(c), color(col) {}
     void Span(int y, int x0, int x1) override
     {
-        uint32_t* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        uint32_t* row = canvas.Row(y);
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             if ((color >> 24) == 255)
                 std::fill(row + a, row + b, color);
@@ -76,9 +75,8 @@ struct SolidSink final : SpanSink {
 
 struct GradientSink final : SpanSink {
     const Canvas& canvas;
-    QImage& image;
     const GradientPaint& paint;
-    GradientSink(const Canvas& c, QImage& i, const GradientPaint& p) : canvas(c), image(i), paint(p) {}
+    GradientSink(const Canvas& c, const GradientPaint& p) : canvas(c), paint(p) {}
     double Position(double u, double v) const
     {
         switch (paint.kind) {
@@ -102,7 +100,7 @@ struct GradientSink final : SpanSink {
     }
     void Span(int y, int x0, int x1) override
     {
-        uint32_t* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toGradient;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             for (int x = a; x < b; ++x) {
@@ -118,11 +116,9 @@ struct GradientSink final : SpanSink {
 
 struct BitmapSink final : SpanSink {
     const Canvas& canvas;
-    QImage& image;
     const BitmapPaint& paint;
     const int w, h;
-    BitmapSink(const Canvas& c, QImage& i, const BitmapPaint& p)
-        : canvas(c), image(i), paint(p), w(p.image.width()), h(p.image.height())
+    BitmapSink(const Canvas& c, const BitmapPaint& p) : canvas(c), paint(p), w(p.image.width()), h(p.image.height())
     {
     }
     int Wrap(int i, int n) const
@@ -157,7 +153,7 @@ struct BitmapSink final : SpanSink {
     }
     void Span(int y, int x0, int x1) override
     {
-        uint32_t* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toTexel;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             for (int x = a; x < b; ++x) {
@@ -189,7 +185,10 @@ uint32_t Premultiplied(Rgba c)
     return (a << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
 }
 
-Canvas::Canvas(QImage& target) : FImage(target), FBounds(QPoint(0, 0), target.size()) {}
+Canvas::Canvas(QImage& target)
+    : FBounds(QPoint(0, 0), target.size()), FBits(target.bits()), FStride(target.bytesPerLine())
+{
+}
 
 const uint8_t* Canvas::MaskRow(int y) const
 {
@@ -200,7 +199,7 @@ void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
 {
     if (premultiplied >> 24 == 0)
         return;
-    SolidSink sink(*this, FImage, premultiplied);
+    SolidSink sink(*this, premultiplied);
     Rasterize(area, nonZero, FBounds, sink);
 }
 
@@ -254,13 +253,13 @@ void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, boo
             const AreaPaints::Entry& e = paints.FEntries[size_t(style)];
             switch (e.kind) {
             case AreaPaints::Kind::Solid:
-                SolidSink(canvas, canvas.FImage, e.index).Span(y, x0, x1);
+                SolidSink(canvas, e.index).Span(y, x0, x1);
                 break;
             case AreaPaints::Kind::Gradient:
-                GradientSink(canvas, canvas.FImage, paints.FGradients[e.index]).Span(y, x0, x1);
+                GradientSink(canvas, paints.FGradients[e.index]).Span(y, x0, x1);
                 break;
             case AreaPaints::Kind::Bitmap:
-                BitmapSink(canvas, canvas.FImage, paints.FBitmaps[e.index]).Span(y, x0, x1);
+                BitmapSink(canvas, paints.FBitmaps[e.index]).Span(y, x0, x1);
                 break;
             case AreaPaints::Kind::None:
                 break;

@@ -52,7 +52,8 @@ private:
 
 class Canvas {
 public:
-    explicit Canvas(QImage& target); // target must be Format_ARGB32_Premultiplied
+    // target must be Format_ARGB32_Premultiplied, and neither copied nor resized while drawn into
+    explicit Canvas(QImage& target);
     QRect Bounds() const { return FBounds; }
 
     void FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied);
@@ -71,10 +72,13 @@ public:
 
     // The mask in force, one byte per pixel (0 or 1), or null when nothing is masked.
     const uint8_t* MaskRow(int y) const;
+    // Row y of the target, taken once: QImage::scanLine checks for sharing on every call.
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(FBits + FStride * y); }
 
 private:
-    QImage& FImage;
     QRect FBounds;
+    uchar* FBits;
+    qsizetype FStride;
     std::vector<std::vector<uint8_t>> FMasks; // in force, innermost last
     std::vector<std::vector<uint8_t>> FBuilding;
 };

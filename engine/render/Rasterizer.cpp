@@ -328,8 +328,11 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
             continue;
         }
         for (size_t i = 1; i < active.size(); ++i) {
+            // most are in order: compare the columns alone (whole edges just stepped are slow to reload)
+            const int64_t x = active[i].X();
+            if (active[i - 1].X() <= x)
+                continue;
             Active a = active[i];
-            const int64_t x = a.X();
             size_t j = i;
             while (j > 0 && active[j - 1].X() > x) {
                 active[j] = active[j - 1];
@@ -350,10 +353,15 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
         if (!single.empty())
             std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         walk(int(y), active, single);
+        // Moved to its place before it is stepped: copying an edge just stepped would read back
+        // fresh stores wider than they were written, which stalls.
         size_t keep = 0;
-        for (Active& a : active) {
-            if (a.rowEnd <= y + 1)
+        for (size_t i = 0; i < active.size(); ++i) {
+            if (active[i].rowEnd <= y + 1)
                 continue;
+            if (keep != i)
+                active[keep] = active[i];
+            Active& a = active[keep++];
             a.q += a.stepQ;
             a.r += a.stepR;
             if (a.r >= a.d) {
@@ -361,7 +369,6 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 ++a.q;
             }
             a.SetX();
-            active[keep++] = a;
         }
         active.resize(keep);
         ++y;

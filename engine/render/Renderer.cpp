@@ -438,19 +438,25 @@ QTransform StageTransform(const Rect& stage, const QRectF& viewport, const Rende
 
 namespace {
 
-// One sample per pixel of the area, taken at the pixel centre moved by offset.
-QImage RenderPass(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
-                  double stageScale, bool smooth, QPointF offset, FlattenCache* flattened = nullptr, int sample = 0)
+// One sample per pixel of the area, taken at the pixel centre moved by offset, into image (any
+// picture of the area's size and format, overwritten).
+void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
+                const QColor& background, double stageScale, bool smooth, QPointF offset,
+                FlattenCache* flattened = nullptr, int sample = 0)
 {
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
-    return image;
 }
+
+QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
+
+// Pictures up to this size keep their sample buffers on the drawing thread for the next picture:
+// a player drawing frame after frame would otherwise fault in fresh pages for all four each time.
+constexpr int64_t MaxKeptSamplePixels = 1'200'000;
 
 // Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
 // the coverage steps the reference player's output shows rather than exact area coverage.
@@ -460,10 +466,19 @@ constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16
 QImage Multisampled(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
                     double stageScale, bool smooth)
 {
-    QImage samples[4];
+    thread_local std::array<QImage, 4> kept;
+    std::array<QImage, 4> fresh;
+    const bool keep = int64_t(area.width()) * area.height() <= MaxKeptSamplePixels;
+    std::array<QImage, 4>& samples = keep ? kept : fresh;
+    for (QImage& sample : samples) {
+        if (sample.size() != area.size())
+            sample = NewPicture(area.size());
+        sample.bits(); // unshared here, before two threads write into them
+    }
     const CacheUse flattened(player);
     auto pass = [&](int i) {
-        samples[i] = RenderPass(player, base, area, background, stageScale, smooth, SampleOffsets[i], flattened.get(), i);
+        RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                   flattened.get(), i);
     };
     // The four samples averaged into the first, rows y0 .. y1 - 1.
     auto combine = [&samples, &area](int y0, int y1) {
@@ -495,7 +510,6 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
         pass(0);
         pass(2);
         other.get();
-        samples[0].bits(); // detached here, before two threads write into it
         const int middle = area.height() / 2;
         auto lower = std::async(std::launch::async, [&] { combine(middle, area.height()); });
         combine(0, middle);
@@ -534,8 +548,13 @@ void RenderFrame(const Player& player, QPainter& painter, const QRectF& viewport
         const int bandHeight = int(std::clamp<int64_t>(MaxBandPixels / area.width(), 1, area.height()));
         for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
             const QRect band(area.left(), top, area.width(), std::min(bandHeight, area.bottom() + 1 - top));
-            const QImage image = low ? RenderPass(player, base, band, background, stageScale, smooth, QPointF())
-                                     : Multisampled(player, base, band, background, stageScale, smooth);
+            QImage image;
+            if (low) {
+                image = NewPicture(band.size());
+                RenderPass(image, player, base, band, background, stageScale, smooth, QPointF());
+            } else {
+                image = Multisampled(player, base, band, background, stageScale, smooth);
+            }
             painter.drawImage(band.topLeft(), image);
         }
     }
