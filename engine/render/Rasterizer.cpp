@@ -63,19 +63,20 @@ struct Crossing {
 
 int32_t ClampColumn(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); }
 
-// floor(a / b) and its remainder for b > 0. A floating division (exact operands, as coordinates
-// stay far below 2^53) then one integer correction is much cheaper than a 64-bit integer division.
-void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
+// floor(a / b) and its remainder for b > 0. A floating division (exact operands while coordinates
+// stay far below 2^53) is much cheaper than a 64-bit integer one; the rare quotient it gets wrong
+// is found by its remainder and done again exactly.
+inline void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
 {
     q = int64_t(std::floor(double(a) / double(b)));
     r = a - q * b;
-    while (r < 0) {
-        --q;
-        r += b;
-    }
-    while (r >= b) {
-        ++q;
-        r -= b;
+    if (r < 0 || r >= b) [[unlikely]] {
+        q = a / b;
+        r = a % b;
+        if (r < 0) {
+            --q;
+            r += b;
+        }
     }
 }
 

@@ -369,7 +369,8 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             maker.Rectangle(b.xMin, b.yMax, b.xMax, b.yMax + 20.0, black);
             // Smoothed, Flash leaves that corner pixel about half covered; the triangle stops just
             // short of the pixel centre so that unsmoothed drawing leaves it open.
-            maker.Polygon({{b.xMax, b.yMax}, {b.xMax + 19.5, b.yMax}, {b.xMax, b.yMax + 19.5}}, black);
+            const double right = b.xMax, bottom = b.yMax;
+            maker.Polygon({{right, bottom}, {right + 19.5, bottom}, {right, bottom + 19.5}}, black);
         }
         std::string raw = field.initialText.value_or(std::string());
         if (raw.size() > MaxFieldCharacters)
