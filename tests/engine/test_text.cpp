@@ -608,3 +608,94 @@ TEST(TextRender, GlyphEdgesKeepTheirFractionOfATwip)
         EXPECT_EQ(At(img, 20, 10), 0x000000u) << name;
     }
 }
+
+namespace {
+
+// 'A' as in TwoGlyphFont (0.5 em wide, 0.8 em tall, advance 0.6 em) and an empty space of 0.3 em.
+Bytes LetterAndSpaceFont(uint16_t id)
+{
+    std::vector<swftest::FontGlyph> glyphs{{swftest::SquareGlyph(0, -819, 512, 819), 'A', 614},
+                                           {Bytes{0x10, 0x00}, ' ', 307}};
+    return Tag(kDefineFont2, swftest::DefineFont2Body(id, kDefineFont2, "Squares", glyphs, false, 900, 200));
+}
+
+} // namespace
+
+TEST(TextRender, FieldLinesWrapAtWordsBreakAtNewlinesAndSpaceByLeading)
+{
+    // 400 twips high in a 100 px field: letters 12 px apart, words of three 42 px apart; the first
+    // line's letters cover y 3.6 .. 19.6 px, the next line's 25.1 .. 41.1 px (ascent 17.6 px,
+    // descent 3.9 px), 10 px lower with 200 twips of leading.
+    struct Probe { int x, y; bool ink; };
+    struct Case {
+        const char* name;
+        bool wordWrap, multiline, html;
+        int16_t leading;
+        const char* text;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"one line runs on without word wrap", false, true, false, 0, "AAA AAA AAA",
+         {{48, 10, true}, {90, 10, true}, {5, 33, false}, {48, 33, false}}},
+        {"the word that does not fit starts the next line", true, true, false, 0, "AAA AAA AAA",
+         {{48, 10, true}, {90, 10, false}, {5, 33, true}, {48, 33, false}}},
+        {"a carriage return starts a line", false, true, false, 0, "A\rAAA",
+         {{5, 10, true}, {17, 10, false}, {5, 33, true}, {29, 33, true}}},
+        {"leading moves the next line down", false, true, false, 200, "A\rA",
+         {{5, 10, true}, {5, 33, false}, {5, 45, true}}},
+        {"html paragraphs and breaks", false, true, true, 0, "<p>A</p><p>A<br>A</p>",
+         {{5, 10, true}, {5, 33, true}, {5, 55, true}, {17, 33, false}}},
+    };
+    for (const Case& c : cases) {
+        swftest::EditTextSpec field;
+        field.bounds = swftest::Rect(0, 2000, 0, 2000);
+        field.fontId = 1;
+        field.height = 400;
+        field.useOutlines = true;
+        field.wordWrap = c.wordWrap;
+        field.multiline = c.multiline;
+        field.html = c.html;
+        field.layout = c.leading != 0;
+        field.leading = c.leading;
+        field.color = std::vector<uint8_t>{0, 0, 0, 255};
+        field.text = c.text;
+        Bytes tags = LetterAndSpaceFont(1);
+        swftest::PutBytes(tags, Tag(kDefineEditText, swftest::DefineEditTextBody(2, field)));
+        swftest::PutBytes(tags, Place(1, 2));
+        const QImage img = Draw(Movie(tags));
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(At(img, p.x, p.y), p.ink ? 0u : 0xFFFFFFu) << c.name << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST(TextRender, DeviceFontNamesMapToInstalledFaces)
+{
+    // the three generic names and the usual Windows faces, each to its metric twin
+    struct Case { const char* face; const char* family; bool fixedPitch; };
+    for (const Case& c : {Case{"_sans", "Liberation Sans", false}, Case{"_serif", "Liberation Serif", false},
+                          Case{"_typewriter", "Liberation Mono", true}, Case{"Arial", "Liberation Sans", false},
+                          Case{"Times New Roman", "Liberation Serif", false},
+                          Case{"Courier New", "Liberation Mono", true}}) {
+        const QFontInfo info(DeviceFont(c.face, 240, false, false));
+        EXPECT_EQ(info.family().toStdString(), c.family) << c.face;
+        EXPECT_EQ(info.fixedPitch(), c.fixedPitch) << c.face;
+        EXPECT_EQ(info.pixelSize(), 240) << c.face; // twips as pixels: the shape is scaled afterwards
+    }
+
+    // A field with no font draws its text in the default device font at 240 twips: capitals of
+    // about 9 px on the first line, 2 px in from the field's top left corner (10, 10).
+    swftest::EditTextSpec field;
+    field.bounds = swftest::Rect(200, 1800, 200, 1000);
+    field.color = std::vector<uint8_t>{0, 0, 0, 255};
+    field.text = "HHHH";
+    Bytes tags = Tag(kDefineEditText, swftest::DefineEditTextBody(1, field));
+    swftest::PutBytes(tags, Place(1, 1));
+    const QImage img = Draw(Movie(tags));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (At(img, x, y) != 0xFFFFFFu)
+                ++(x >= 12 && x < 90 && y >= 12 && y < 26 ? inside : outside);
+    EXPECT_GT(inside, 60);
+    EXPECT_EQ(outside, 0);
+}
