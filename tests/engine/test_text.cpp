@@ -93,6 +93,18 @@ Bytes TwoGlyphFont(uint16_t id, uint16_t code, int unit)
     return Tag(code, swftest::DefineFont2Body(id, code, "Squares", glyphs, false, 900 * unit, 200 * unit));
 }
 
+// A field over the whole 100 px stage in font 1's outlines, 400 twips high, in colour rgba.
+swftest::EditTextSpec OutlineField(std::vector<uint8_t> rgba)
+{
+    swftest::EditTextSpec field;
+    field.bounds = swftest::Rect(0, 2000, 0, 2000);
+    field.fontId = 1;
+    field.height = 400;
+    field.useOutlines = true;
+    field.color = std::move(rgba);
+    return field;
+}
+
 } // namespace
 
 TEST(FontRecords, ReadBackFromTheWriter)
@@ -507,12 +519,7 @@ TEST(TextRender, EditTextWithEmbeddedFontFollowsAdvancesAndLayout)
     };
     for (auto [code, unit] : {std::pair{kDefineFont2, 1}, std::pair{kDefineFont3, 20}}) {
         for (const Case& c : cases) {
-            swftest::EditTextSpec field;
-            field.bounds = swftest::Rect(0, 2000, 0, 2000);
-            field.fontId = 1;
-            field.height = 400;
-            field.useOutlines = true;
-            field.color = std::vector<uint8_t>{0, 0, 255, 255};
+            swftest::EditTextSpec field = OutlineField({0, 0, 255, 255});
             field.layout = c.layout;
             field.align = c.align;
             field.leftMargin = c.leftMargin;
@@ -647,17 +654,12 @@ TEST(TextRender, FieldLinesWrapAtWordsBreakAtNewlinesAndSpaceByLeading)
          {{5, 10, true}, {5, 33, true}, {5, 55, true}, {17, 33, false}}},
     };
     for (const Case& c : cases) {
-        swftest::EditTextSpec field;
-        field.bounds = swftest::Rect(0, 2000, 0, 2000);
-        field.fontId = 1;
-        field.height = 400;
-        field.useOutlines = true;
+        swftest::EditTextSpec field = OutlineField({0, 0, 0, 255});
         field.wordWrap = c.wordWrap;
         field.multiline = c.multiline;
         field.html = c.html;
         field.layout = c.leading != 0;
         field.leading = c.leading;
-        field.color = std::vector<uint8_t>{0, 0, 0, 255};
         field.text = c.text;
         Bytes tags = LetterAndSpaceFont(1);
         swftest::PutBytes(tags, Tag(kDefineEditText, swftest::DefineEditTextBody(2, field)));
