@@ -417,25 +417,14 @@ void SortByTop(std::vector<EdgeList::Edge>& edges)
 
 void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 {
+    // one area: the walk of several with a single style
+    struct One final : StyleSpanSink {
+        SpanSink& sink;
+        explicit One(SpanSink& s) : sink(s) {}
+        void Span(int, int y, int x0, int x1) override { sink.Span(y, x0, x1); }
+    } one(sink);
     SortByTop(list.MutableEdges());
-    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    Scan(SortedEdgeParts{{&list.Edges()}}, 0, 0, clip,
-         [&](int y, const std::vector<Active>& active, const std::vector<Crossing>& single) {
-        int winding = 0;
-        int64_t start = 0;
-        InColumnOrder(active, single, [&](int64_t x, int dir, int, int) {
-            const bool wasIn = Inside(winding, nonZero);
-            winding += dir;
-            const bool isIn = Inside(winding, nonZero);
-            if (!wasIn && isIn) {
-                start = x;
-            } else if (wasIn && !isIn) {
-                const int64_t x0 = std::max(start, xMin), x1 = std::min(x, xMax);
-                if (x0 < x1)
-                    sink.Span(y, int(x0), int(x1));
-            }
-        });
-    });
+    RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, 0, 0, nonZero, clip, 1, one);
 }
 
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,

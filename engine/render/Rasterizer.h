@@ -29,8 +29,9 @@ public:
     static constexpr double Tolerance = 0.1; // largest flattening error, pixels
 
     void SetTransform(const QTransform& m); // kept until set again
-    void SetStyle(int style) { SetStyles(style, -1); } // for the edges added from now on
-    void SetStyles(int style, int other) // an edge between two areas: forwards for style, backwards for other
+    // For the edges added from now on: an edge between two areas counts forwards for style and
+    // backwards for other (-1 for none).
+    void SetStyles(int style, int other)
     {
         FStyle = style;
         FOther = other;
@@ -74,7 +75,7 @@ protected:
 // Orders edges by their top, edges with the same top in their present order.
 void SortByTop(std::vector<EdgeList::Edge>& edges);
 
-// Fills the edges (even-odd or non-zero) inside clip. Reorders the list's edges.
+// Fills the edges of style 0 (even-odd or non-zero) inside clip. Reorders the list's edges.
 void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink);
 
 // Edges in up to two lists, each sorted by SortByTop; an unused one is null.

@@ -155,7 +155,6 @@ public:
     ~CacheUse() { FCache->End(); }
     CacheUse(const CacheUse&) = delete;
     CacheUse& operator=(const CacheUse&) = delete;
-    FlattenCache* operator->() const { return FCache.get(); }
     FlattenCache* get() const { return FCache.get(); }
 
 private:

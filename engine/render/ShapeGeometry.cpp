@@ -160,12 +160,12 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
         pen = e.to;
         LayerEdges& l = layers.back();
         // fill1 lies on the left of the edge's direction, fill0 on the right: walk fill0 backwards
-        if (fill1 >= 1 && fill1 <= l.fillEdges.size())
-            l.fillEdges[fill1 - 1].push_back(e);
-        if (fill0 >= 1 && fill0 <= l.fillEdges.size() && fill0 != fill1)
-            l.fillEdges[fill0 - 1].push_back(e.Reversed());
         const bool hasFill1 = fill1 >= 1 && fill1 <= l.fillEdges.size();
         const bool hasFill0 = fill0 >= 1 && fill0 <= l.fillEdges.size() && fill0 != fill1;
+        if (hasFill1)
+            l.fillEdges[fill1 - 1].push_back(e);
+        if (hasFill0)
+            l.fillEdges[fill0 - 1].push_back(e.Reversed());
         if (hasFill1 || hasFill0)
             l.sided.push_back({e, hasFill1 ? fill1 : 0, hasFill0 ? fill0 : 0});
         if (line >= 1 && line <= l.lineEdges.size())
