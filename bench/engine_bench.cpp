@@ -23,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using swftest::Tag;
 
 namespace {
 
@@ -85,13 +86,6 @@ Timing Measure(const std::vector<uint8_t>& bytes, std::shared_ptr<const swf::Mov
     // The first picture of a player cuts its shapes into edges; drawn again, it reuses them.
     t.stage = Best([&] { (void)swf::RenderFrameImage(player, QSize(t.width, t.height)); }, &t.stageFirst);
     return t;
-}
-
-swftest::Bytes Tag(uint16_t code, const swftest::Bytes& body)
-{
-    swftest::Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
 }
 
 swftest::Bytes PlaceBytes(uint16_t depth, int id, bool move, int ratio)

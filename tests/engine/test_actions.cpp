@@ -14,6 +14,7 @@ using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
 using swftest::SwfWriter;
+using swftest::Tag;
 namespace op = swftest;
 
 namespace {
@@ -83,13 +84,6 @@ private:
     std::string FPath;
     FakeTimeline* FParent;
 };
-
-Bytes Tag(uint16_t code, const Bytes& body)
-{
-    Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
-}
 
 } // namespace
 

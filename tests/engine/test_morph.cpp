@@ -10,15 +10,9 @@
 using namespace swf;
 using swftest::Bytes;
 using swftest::SwfWriter;
+using swftest::Tag;
 
 namespace {
-
-Bytes Tag(uint16_t code, const Bytes& body)
-{
-    Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
-}
 
 // Start: a square 0..1000 twips; end: a square 0..2000 moved by (500, 0).
 Bytes StartSquare()

@@ -9,15 +9,9 @@
 using namespace swf;
 using swftest::Bytes;
 using swftest::SwfWriter;
+using swftest::Tag;
 
 namespace {
-
-Bytes Tag(uint16_t code, const Bytes& body)
-{
-    Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
-}
 
 Bytes SquareShape(uint16_t id)
 {

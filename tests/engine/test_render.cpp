@@ -13,15 +13,9 @@
 using namespace swf;
 using swftest::Bytes;
 using swftest::SwfWriter;
+using swftest::Tag;
 
 namespace {
-
-Bytes Tag(uint16_t code, const Bytes& body)
-{
-    Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
-}
 
 Bytes Place(uint16_t depth, int id, int clipDepth = -1)
 {

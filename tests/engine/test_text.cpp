@@ -1,12 +1,13 @@
-// Fonts, static text, text fields and buttons: records written by the test writer and read back,
-// the HTML subset of text fields, damaged tags, and the pixels that show placement and colour.
+// Fonts, static text and text fields: records written by the test writer and read back, the HTML
+// subset of text fields, damaged tags (buttons' too), and the pixels that show placement, layout and
+// colour.
 #include "engine/render/Renderer.h"
 #include "engine/render/TextRender.h"
-#include "engine/swf/ButtonRecords.h"
 #include "engine/swf/FontRecords.h"
 #include "engine/swf/HtmlText.h"
 #include "engine/swf/TagNames.h"
 #include "engine/swf/TextRecords.h"
+#include "tests/support/OneFrameMovie.h"
 #include "tests/support/ShapeExtent.h"
 #include "tests/support/SwfDefinitions.h"
 
@@ -17,71 +18,20 @@
 using namespace swf;
 using swftest::Bytes;
 using swftest::SwfWriter;
+using swftest::At;
+using swftest::Draw;
+using swftest::Find;
+using swftest::Movie;
+using swftest::Place;
+using swftest::SquareShape;
+using swftest::Tag;
 
 namespace {
 
 enum : uint16_t {
-    kDefineShape3 = 32, kDefineButton = 7, kDefineFont = 10, kDefineText = 11, kDefineFontInfo = 13,
-    kDefineButtonCxform = 23, kPlaceObject2 = 26, kDefineText2 = 33, kDefineButton2 = 34, kDefineEditText = 37,
-    kDefineFont2 = 48, kDefineFontInfo2 = 62, kDefineFont3 = 75
+    kDefineButton = 7, kDefineFont = 10, kDefineText = 11, kDefineFontInfo = 13, kDefineText2 = 33,
+    kDefineButton2 = 34, kDefineEditText = 37, kDefineFont2 = 48, kDefineFontInfo2 = 62, kDefineFont3 = 75
 };
-
-Bytes Tag(uint16_t code, const Bytes& body)
-{
-    Bytes out = swftest::TagHeader(code, body.size());
-    swftest::PutBytes(out, body);
-    return out;
-}
-
-Bytes Place(uint16_t depth, int id, const Bytes& matrix = swftest::IdentityMatrix())
-{
-    swftest::Place2 p;
-    p.depth = depth;
-    p.characterId = id;
-    p.matrix = matrix;
-    return Tag(kPlaceObject2, swftest::PlaceObject2Body(p));
-}
-
-// A 100x100 px stage (2000 twips) holding the given tags in its one frame.
-std::shared_ptr<const MovieDefinition> Movie(const Bytes& tags, int version = 8, std::array<uint8_t, 3> bg = {255, 255, 255})
-{
-    SwfWriter w{uint8_t(version)};
-    w.Stage(0, 2000, 0, 2000).FrameCount(1).SetBackgroundColor(bg[0], bg[1], bg[2]);
-    w.RawTagBytes(tags).ShowFrame().End();
-    return DecodeMovie(w.Build());
-}
-
-// The character of that id and kind, or null (with a failure) when there is none.
-template <class T>
-const T* Find(const MovieDefinition& movie, uint16_t id, Character::Kind kind)
-{
-    const Character* c = movie.FindCharacter(id);
-    if (!c || c->kind != kind) {
-        ADD_FAILURE() << "no character " << id << " of the kind asked for";
-        return nullptr;
-    }
-    return static_cast<const T*>(c);
-}
-
-QImage Draw(const std::shared_ptr<const MovieDefinition>& movie, Quality quality = Quality::Low)
-{
-    Player p(movie);
-    RenderOptions o;
-    o.quality = quality;
-    return RenderFrameImage(p, QSize(100, 100), o);
-}
-
-QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
-
-
-Bytes SquareShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::array<uint8_t, 3> rgb = {255, 0, 0})
-{
-    swftest::ShapeBuilder sb(3, 1, 0);
-    sb.Rectangle(x, y, w, h, -1, 1);
-    return Tag(kDefineShape3, swftest::DefineShapeBody(id, 3, swftest::Rect(x, x + w, y, y + h),
-                                                       {swftest::SolidFill(rgb[0], rgb[1], rgb[2], 255, 3)}, {}, 1, 0,
-                                                       sb.Finish()));
-}
 
 // One glyph for 'A' and one for 'B' in units of `unit` per 1/1024 em (20 for DefineFont3): 'A' is
 // the left half of the em, 0.8 em tall; 'B' a smaller square; advances 0.6 em and 0.5 em.
@@ -327,73 +277,6 @@ TEST(TextRecords, HtmlSubsetOfAFieldsText)
     }
 }
 
-TEST(ButtonRecords, RecordsAndUpState)
-{
-    swftest::MatrixValues shifted;
-    shifted.tx = 100;
-    shifted.ty = 200;
-    const int16_t mul[4] = {128, 256, 256, 256}, add[4] = {0, 0, 64, 0};
-    const Bytes halfRed = swftest::CxFormBytes(mul, add, true);
-    const int16_t mulCx[4] = {0, 256, 256, 256}, addCx[4] = {0, 255, 0, 0};
-    const Bytes greenCx = swftest::CxFormBytes(mulCx, addCx, false);
-    const std::vector<swftest::ButtonRecordSpec> written{
-        {0x01, 1, 1, swftest::MatrixBytes(shifted), halfRed}, // up
-        {0x02, 2, 2, {}, {}},                                 // over only
-        {0x0D, 3, 3, {}, {}},                                 // up, down and hit test
-        {0x08, 4, 4, {}, {}},                                 // hit test only
-    };
-    struct Case { const char* name; int version; bool cxformTag; };
-    for (const Case& c : {Case{"DefineButton", 1, false}, Case{"DefineButton2", 2, false},
-                          Case{"DefineButtonWithCxform", 1, true}}) {
-        Bytes tags = Tag(c.version == 2 ? kDefineButton2 : kDefineButton, swftest::DefineButtonBody(9, c.version, written));
-        if (c.cxformTag) {
-            Bytes body;
-            swftest::PutU16(body, 9);
-            swftest::PutBytes(body, greenCx);
-            swftest::PutBytes(tags, Tag(kDefineButtonCxform, body));
-        }
-        auto movie = Movie(tags);
-        EXPECT_TRUE(movie->warnings.empty()) << c.name << ": " << movie->warnings.front();
-        const ButtonCharacter* button = Find<ButtonCharacter>(*movie, 9, Character::Kind::Button);
-        ASSERT_NE(button, nullptr) << c.name;
-        const ButtonCharacter& b = *button;
-        EXPECT_EQ(b.buttonVersion, c.version) << c.name;
-        ASSERT_EQ(b.records.size(), 4u) << c.name;
-        EXPECT_TRUE(b.records[0].up && !b.records[0].over && !b.records[0].down && !b.records[0].hitTest) << c.name;
-        EXPECT_TRUE(b.records[1].over && !b.records[1].up) << c.name;
-        EXPECT_TRUE(b.records[2].up && b.records[2].down && b.records[2].hitTest && !b.records[2].over) << c.name;
-        EXPECT_TRUE(b.records[3].hitTest && !b.records[3].up) << c.name;
-        EXPECT_EQ(b.records[0].matrix.tx, 100) << c.name;
-        EXPECT_EQ(b.records[0].matrix.ty, 200) << c.name;
-        const ColorTransform halfRedCx{128, 256, 256, 256, 0, 0, 64, 0};
-        EXPECT_EQ(b.records[0].colorTransform, c.version == 2 ? halfRedCx : ColorTransform{}) << c.name;
-
-        // the up state places the up records only, in their depths
-        ASSERT_EQ(b.upState.frames.size(), 1u) << c.name;
-        std::vector<PlaceObject> placed;
-        for (const ControlTag& tag : b.upState.frames[0].tags)
-            if (const auto* p = std::get_if<PlaceObject>(&tag))
-                placed.push_back(*p);
-        ASSERT_EQ(placed.size(), 2u) << c.name;
-        EXPECT_EQ(placed[0].depth, 1) << c.name;
-        EXPECT_EQ(placed[0].characterId, std::optional<uint16_t>(1)) << c.name;
-        ASSERT_TRUE(placed[0].matrix) << c.name;
-        EXPECT_EQ(placed[0].matrix->tx, 100) << c.name;
-        EXPECT_EQ(placed[1].depth, 3) << c.name;
-        EXPECT_EQ(placed[1].characterId, std::optional<uint16_t>(3)) << c.name;
-        const ColorTransform green{0, 256, 256, 256, 0, 255, 0, 0};
-        if (c.cxformTag) {
-            EXPECT_EQ(b.buttonCxform, std::optional<ColorTransform>(green)) << c.name;
-            EXPECT_EQ(placed[1].colorTransform, std::optional<ColorTransform>(green)) << c.name;
-        } else if (c.version == 2) {
-            EXPECT_EQ(placed[0].colorTransform, std::optional<ColorTransform>(halfRedCx)) << c.name;
-            EXPECT_FALSE(placed[1].colorTransform) << c.name;
-        } else {
-            EXPECT_FALSE(placed[0].colorTransform || placed[1].colorTransform) << c.name;
-        }
-    }
-}
-
 TEST(TextRecords, DamagedTagsGiveAnErrorNotACrash)
 {
     const Bytes glyph = swftest::SquareGlyph(0, -800, 500, 800);
@@ -570,31 +453,6 @@ TEST(TextRender, EditTextBorderAndBackground)
     img = Draw(Movie(tags, 8, {0, 0, 255}));
     EXPECT_EQ(At(img, 50, 50), 0x0000FFu);
     EXPECT_EQ(At(img, 20, 20), 0x0000FFu);
-}
-
-TEST(TextRender, ButtonDrawnInItsUpState)
-{
-    // red square up (0..50 px), blue square over and down only (50..100 px)
-    const int16_t mul[4] = {0, 256, 256, 256}, add[4] = {0, 255, 0, 0};
-    Bytes cxform;
-    swftest::PutU16(cxform, 3);
-    swftest::PutBytes(cxform, swftest::CxFormBytes(mul, add, false));
-    struct Case { const char* name; int version; bool cxformTag; QRgb up; };
-    for (const Case& c : {Case{"DefineButton", 1, false, 0xFF0000}, Case{"DefineButton2", 2, false, 0xFF0000},
-                          Case{"DefineButtonCxform", 1, true, 0x00FF00}}) {
-        Bytes tags = SquareShape(1, 0, 0, 1000, 1000);
-        swftest::PutBytes(tags, SquareShape(2, 1000, 1000, 1000, 1000, {0, 0, 255}));
-        swftest::PutBytes(tags, Tag(c.version == 2 ? kDefineButton2 : kDefineButton,
-                                    swftest::DefineButtonBody(3, c.version, {{0x01, 1, 1, {}, {}}, {0x06, 2, 2, {}, {}}})));
-        if (c.cxformTag)
-            swftest::PutBytes(tags, Tag(kDefineButtonCxform, cxform));
-        swftest::PutBytes(tags, Place(1, 3, swftest::TranslateMatrix(200, 0)));
-        QImage img = Draw(Movie(tags));
-        EXPECT_EQ(At(img, 11, 25), c.up) << c.name;
-        EXPECT_EQ(At(img, 59, 25), c.up) << c.name;
-        EXPECT_EQ(At(img, 9, 25), 0xFFFFFFu) << c.name; // moved by the placement
-        EXPECT_EQ(At(img, 75, 75), 0xFFFFFFu) << c.name;
-    }
 }
 
 TEST(TextRender, GlyphEdgesKeepTheirFractionOfATwip)

@@ -91,6 +91,13 @@ Bytes TagHeader(uint16_t code, uint32_t length, bool forceLong)
     return out;
 }
 
+Bytes Tag(uint16_t code, const Bytes& body)
+{
+    Bytes out = TagHeader(code, uint32_t(body.size()));
+    PutBytes(out, body);
+    return out;
+}
+
 Bytes ZlibDeflate(const Bytes& data, int level)
 {
     uLongf size = compressBound(uLong(data.size()));

@@ -62,6 +62,8 @@ Bytes Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int nbits = -
 
 // A tag header; long form when asked or when the length does not fit in 6 bits (< 63).
 Bytes TagHeader(uint16_t code, uint32_t length, bool forceLong = false);
+// A whole tag: its header and body.
+Bytes Tag(uint16_t code, const Bytes& body);
 
 // zlib (RFC 1950) at the given level, and LZMA "alone" split the way ZWS stores it.
 Bytes ZlibDeflate(const Bytes& data, int level = 9);
