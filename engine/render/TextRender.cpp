@@ -26,13 +26,12 @@ struct Point {
 };
 
 // Twips to the shape's units, rounded.
-Point Round(QPointF p)
+int32_t ToShapeUnits(double twips)
 {
-    auto clampRound = [](double v) {
-        return static_cast<int32_t>(std::lround(std::clamp(v * TextShapeUnitsPerTwip, -1e9, 1e9)));
-    };
-    return {clampRound(p.x()), clampRound(p.y())};
+    return static_cast<int32_t>(std::lround(std::clamp(twips * TextShapeUnitsPerTwip, -1e9, 1e9)));
 }
+
+Point Round(QPointF p) { return {ToShapeUnits(p.x()), ToShapeUnits(p.y())}; }
 
 // Writes shape records from outlines given in twips (or mapped to twips). Points are rounded to
 // whole shape units as absolute positions, so contours that close keep closing.
@@ -186,8 +185,8 @@ std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape
     auto out = std::make_shared<ShapeCharacter>(c.id, c.tagCode);
     out->shapeVersion = 3;
     // widened by the one-pixel border that lies outside a field's bounds
-    auto fine = [](double v) { return static_cast<int32_t>(std::clamp(v * TextShapeUnitsPerTwip, -1e9, 1e9)); };
-    bounds = Rect{fine(bounds.xMin - 20.0), fine(bounds.xMax + 20.0), fine(bounds.yMin - 20.0), fine(bounds.yMax + 20.0)};
+    bounds = Rect{ToShapeUnits(bounds.xMin - 20.0), ToShapeUnits(bounds.xMax + 20.0), ToShapeUnits(bounds.yMin - 20.0),
+                  ToShapeUnits(bounds.yMax + 20.0)};
     out->bounds = bounds;
     out->edgeBounds = bounds;
     out->nonZeroWinding = true; // glyphs of neighbouring letters may overlap
