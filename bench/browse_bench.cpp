@@ -1,7 +1,7 @@
 // Listing a folder of 10,000 files: BrowseTo, then LoadAllDetails, against `ls -l` of
 // the same folder as the yardstick. Usage: browse_bench [FILES]
 
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/shell/ShellIcons.h"
 

@@ -3,8 +3,8 @@
 // (re-filter in memory) and a type-ahead lookup of the last entry.
 // Targets: sort < 100 ms, filter < 50 ms, type-ahead < 5 ms. Usage: sort_bench [FILES]
 
-#include "browser/Listing.h"
-#include "browser/Sorting.h"
+#include "browser/listing/Listing.h"
+#include "browser/listing/Sorting.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/shell/ShellIcons.h"
 

@@ -3,9 +3,9 @@
 // visit, when every picture comes from the thumbnail database.
 //   thumb_bench [COUNT]
 #include "browser/Databases.h"
-#include "browser/Listing.h"
-#include "browser/ThumbCache.h"
-#include "browser/flashFrm.h"
+#include "browser/listing/Listing.h"
+#include "browser/thumbs/ThumbCache.h"
+#include "browser/preview/flashFrm.h"
 #include "database/Definitions.h"
 #include "platform/db/ADOQuery.h"
 #include "tests/support/Corpus.h"

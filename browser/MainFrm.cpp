@@ -3,7 +3,7 @@
 #include "browser/MainFrm.h"
 
 #include "browser/Globals.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/vcl/AccessibleNames.h"

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "browser/Databases.h"
-#include "browser/ListModel.h"
-#include "browser/Listing.h"
-#include "browser/ThumbCache.h"   // thumbnails
-#include "browser/flashFrm.h"     // thumbnails
-#include "browser/PathHistory.h"
+#include "browser/listing/ListModel.h"
+#include "browser/listing/Listing.h"
+#include "browser/thumbs/ThumbCache.h"   // thumbnails
+#include "browser/preview/flashFrm.h"     // thumbnails
+#include "browser/listing/PathHistory.h"
 #include "platform/shell/ItemIdList.h"
 #include "platform/mixer/AudioMixer.h"
 

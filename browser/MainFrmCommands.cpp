@@ -1,7 +1,7 @@
 // The command tables: the main menu, the pop-up menus and the tool bars, and which handler
 // each command runs. Commands without a handler yet are shown disabled.
 #include "browser/MainFrm.h"
-#include "browser/OptionDlg.h"
+#include "browser/options/OptionDlg.h"
 
 #include "platform/vcl/ErrorReport.h"
 

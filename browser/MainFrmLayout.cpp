@@ -2,7 +2,7 @@
 #include "browser/MainFrm.h"
 
 #include "browser/ApplicationEvents.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/CoolBar.h"
 #include "platform/vcl/DrawTransparent.h"

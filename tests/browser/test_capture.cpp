@@ -1,7 +1,7 @@
 // Frame capture: free capture names, the saved picture (stage size, frame, 24-bit bitmap or
 // JPEG at the configured quality), refusals, and snap forms whose movie never becomes ready.
-#include "browser/Settings.h"
-#include "browser/SnapFrm.h"
+#include "browser/options/Settings.h"
+#include "browser/preview/SnapFrm.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/ErrorReport.h"
 #include "tests/player/FrameMovie.h"

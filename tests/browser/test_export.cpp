@@ -1,8 +1,8 @@
 // The export chain: a compressed movie is decompressed, exported and compressed again on
 // worker threads; errors leave the movie as it was, restore the cursor and are reported.
-#include "browser/CompressTrd.h"
-#include "browser/DeCompressTrd.h"
-#include "browser/ExportFrm.h"
+#include "browser/fileops/CompressTrd.h"
+#include "browser/fileops/DeCompressTrd.h"
+#include "browser/fileops/ExportFrm.h"
 #include "platform/vcl/ErrorReport.h"
 
 #include "tests/support/SwfWriter.h"

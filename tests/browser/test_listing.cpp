@@ -1,6 +1,6 @@
 // The listing without a window: enumeration, filters, kinds, details.
 
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 #include "platform/shell/FileName.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 
 #include "test_mainwindow_fixture.h"
 
-#include "browser/OpenDlg.h"
+#include "browser/listing/OpenDlg.h"
 #include "platform/shell/MyComputerFolder.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/shell/ShellFolder.h"

@@ -3,7 +3,7 @@
 
 #include "browser/Globals.h"
 #include "browser/MainFrm.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/vcl/ErrorReport.h"
 
 #include <QApplication>

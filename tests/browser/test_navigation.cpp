@@ -3,10 +3,10 @@
 
 #include "test_mainwindow_fixture.h"
 
-#include "browser/FolderTree.h"
-#include "browser/OpenDlg.h"
-#include "browser/PathHistory.h"
-#include "browser/SpecialFolders.h"
+#include "browser/listing/FolderTree.h"
+#include "browser/listing/OpenDlg.h"
+#include "browser/listing/PathHistory.h"
+#include "browser/listing/SpecialFolders.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/MyComputerFolder.h"
 #include "platform/shell/ShellExecute.h"

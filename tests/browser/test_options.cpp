@@ -1,8 +1,8 @@
 // The Options dialog offscreen: loading, the Apply button, enabling rules, the days box, the
 // folder pickers and the maintenance buttons, over real database files.
 #include "browser/Databases.h"
-#include "browser/OptionDlg.h"
-#include "browser/Settings.h"
+#include "browser/options/OptionDlg.h"
+#include "browser/options/Settings.h"
 #include "platform/vcl/ErrorReport.h"
 
 #include <QCheckBox>

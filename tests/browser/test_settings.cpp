@@ -1,7 +1,7 @@
 // The settings file: the seventeen keys, their defaults and reading rules, and what the writer
 // leaves alone.
 #include "browser/Globals.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/vcl/IniFile.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The user's sort orders: the comparisons on their own, then the eighteen commands and
 // the header clicks driven through the main window.
 
-#include "browser/Sorting.h"
+#include "browser/listing/Sorting.h"
 #include "test_mainwindow_fixture.h"
 
 #include "platform/shell/FileName.h"

@@ -3,8 +3,8 @@
 
 #include "browser/Databases.h"
 #include "browser/JpegImage.h"
-#include "browser/Listing.h"
-#include "browser/ThumbCache.h"
+#include "browser/listing/Listing.h"
+#include "browser/thumbs/ThumbCache.h"
 #include "database/Definitions.h"
 #include "platform/db/ADOQuery.h"
 

@@ -1,7 +1,7 @@
 // Drawing of the Thumbnails view: square, frame states, picture and icon placement, badge,
 // and the caption's measure, lines, focus and selection.
 
-#include "browser/ThumbDraw.h"
+#include "browser/thumbs/ThumbDraw.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

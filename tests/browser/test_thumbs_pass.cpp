@@ -2,9 +2,9 @@
 // real corpus movies through the engine, the database and a second visit.
 
 #include "browser/Databases.h"
-#include "browser/Listing.h"
-#include "browser/ThumbCache.h"
-#include "browser/flashFrm.h"
+#include "browser/listing/Listing.h"
+#include "browser/thumbs/ThumbCache.h"
+#include "browser/preview/flashFrm.h"
 #include "database/Definitions.h"
 #include "platform/db/ADOQuery.h"
 #include "platform/vcl/ErrorReport.h"

@@ -3,7 +3,7 @@
 
 #include "test_mainwindow_fixture.h"
 
-#include "browser/ThumbDraw.h"
+#include "browser/thumbs/ThumbDraw.h"
 #include "platform/shell/ShellFolder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
-#include "browser/ListModel.h"
+#include "browser/listing/ListModel.h"
 
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 #include "platform/shell/ShellIcons.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "browser/MainFrm.h"
 
 #include "browser/BrowseFolder.h"
-#include "browser/ExportFrm.h"
+#include "browser/fileops/ExportFrm.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/StatusBar.h"
 

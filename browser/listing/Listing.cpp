@@ -1,6 +1,6 @@
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 
-#include "browser/Sorting.h"
+#include "browser/listing/Sorting.h"
 
 #include "platform/vcl/Hourglass.h"
 

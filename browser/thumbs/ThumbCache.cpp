@@ -1,7 +1,7 @@
-#include "browser/ThumbCache.h"
+#include "browser/thumbs/ThumbCache.h"
 
 #include "browser/JpegImage.h"
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 #include "platform/db/ADOQuery.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 // A sort reorders the shown list once; the next listing starts in the shell's order again.
 #include "browser/MainFrm.h"
 
-#include "browser/Sorting.h"
+#include "browser/listing/Sorting.h"
 #include "platform/vcl/Hourglass.h"
 
 #include <QAction>

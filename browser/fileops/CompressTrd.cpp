@@ -1,4 +1,4 @@
-#include "browser/CompressTrd.h"
+#include "browser/fileops/CompressTrd.h"
 
 #include <QFile>
 

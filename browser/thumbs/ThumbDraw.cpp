@@ -1,4 +1,4 @@
-#include "browser/ThumbDraw.h"
+#include "browser/thumbs/ThumbDraw.h"
 
 #include <QPainter>
 #include <QTextLayout>

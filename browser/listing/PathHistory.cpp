@@ -1,4 +1,4 @@
-#include "browser/PathHistory.h"
+#include "browser/listing/PathHistory.h"
 
 int TPathHistory::IndexOf(const QString& text) const
 {

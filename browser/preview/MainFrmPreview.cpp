@@ -2,7 +2,7 @@
 // the playback commands of the "&Play" menu and of FlashMenu, previous and next, full screen.
 #include "browser/MainFrm.h"
 
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/CoolBar.h"

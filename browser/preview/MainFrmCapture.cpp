@@ -1,8 +1,8 @@
 // Frame capture commands of the main window: "Capture Screen" and "Browse Capture Folder".
 #include "browser/MainFrm.h"
 
-#include "browser/Settings.h"
-#include "browser/SnapFrm.h"
+#include "browser/options/Settings.h"
+#include "browser/preview/SnapFrm.h"
 #include "platform/flash/ShockwaveFlash.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
-#include "browser/ExportFrm.h"
+#include "browser/fileops/ExportFrm.h"
 
-#include "browser/CompressTrd.h"
-#include "browser/DeCompressTrd.h"
+#include "browser/fileops/CompressTrd.h"
+#include "browser/fileops/DeCompressTrd.h"
 #include "platform/vcl/ErrorReport.h"
 #include "platform/vcl/Hourglass.h"
 

@@ -1,4 +1,4 @@
-#include "browser/DeCompressTrd.h"
+#include "browser/fileops/DeCompressTrd.h"
 
 #include <QFile>
 

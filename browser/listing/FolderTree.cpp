@@ -1,4 +1,4 @@
-#include "browser/FolderTree.h"
+#include "browser/listing/FolderTree.h"
 
 #include "platform/shell/MyComputerFolder.h"
 #include "platform/shell/ShellFolder.h"

@@ -1,4 +1,4 @@
-#include "browser/SpecialFolders.h"
+#include "browser/listing/SpecialFolders.h"
 
 void FillSpecialFolders(QStringList& ids, QStringList& names)
 {

@@ -1,6 +1,6 @@
-#include "browser/Sorting.h"
+#include "browser/listing/Sorting.h"
 
-#include "browser/Listing.h"
+#include "browser/listing/Listing.h"
 
 #include <algorithm>
 #include <numeric>

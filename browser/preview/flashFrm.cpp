@@ -1,4 +1,4 @@
-#include "browser/flashFrm.h"
+#include "browser/preview/flashFrm.h"
 
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"

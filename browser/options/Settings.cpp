@@ -1,4 +1,4 @@
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 
 #include "browser/Globals.h"
 #include "platform/vcl/IniFile.h"

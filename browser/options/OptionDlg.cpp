@@ -1,9 +1,9 @@
-#include "browser/OptionDlg.h"
+#include "browser/options/OptionDlg.h"
 
 #include "browser/BrowseFolder.h"
 #include "browser/Databases.h"
 #include "browser/Globals.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "platform/vcl/ErrorReport.h"
 
 #include <QCheckBox>

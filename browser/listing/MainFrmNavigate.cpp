@@ -4,9 +4,9 @@
 
 #include "browser/MainFrm.h"
 
-#include "browser/FolderTree.h"
-#include "browser/OpenDlg.h"
-#include "browser/SpecialFolders.h"
+#include "browser/listing/FolderTree.h"
+#include "browser/listing/OpenDlg.h"
+#include "browser/listing/SpecialFolders.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/FileName.h"
 #include "platform/shell/ShellExecute.h"

@@ -1,7 +1,7 @@
-#include "browser/SnapFrm.h"
+#include "browser/preview/SnapFrm.h"
 
 #include "browser/JpegImage.h"
-#include "browser/Settings.h"
+#include "browser/options/Settings.h"
 #include "common/SWFFile.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/ErrorReport.h"

@@ -5,7 +5,7 @@
 // happens, so its queue and list positions never meet a different listing.
 #include "browser/MainFrm.h"
 
-#include "browser/ThumbDraw.h"
+#include "browser/thumbs/ThumbDraw.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/ErrorReport.h"
 

@@ -14,7 +14,7 @@
 // Results of a pass that ended are dropped, so they never touch a later listing.
 #pragma once
 
-#include "browser/ThumbCache.h"
+#include "browser/thumbs/ThumbCache.h"
 
 #include <QImage>
 #include <QString>

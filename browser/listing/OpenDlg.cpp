@@ -1,4 +1,4 @@
-#include "browser/OpenDlg.h"
+#include "browser/listing/OpenDlg.h"
 
 #include "platform/shell/FileName.h"
 #include "platform/shell/MyComputerFolder.h"
