@@ -102,6 +102,7 @@ void TMoviscope_Main::FormCreate()
     PageControl1->setCurrentIndex(0);
     // Qt paints double-buffered already, so the preview and the status bar do not flicker.
 
+    InitHelp();
     ApplyWindowGeometry();
 }
 
@@ -147,8 +148,10 @@ void TMoviscope_Main::FormActivate()
 {
     // Each flag is cleared before its step runs, so a step that fails is not retried on
     // every activation.
-    if (FInitHelp)
-        FInitHelp = false;           // the help viewer comes later
+    if (FInitHelp) {
+        FInitHelp = false;
+        InitHelpFromProgramFile();
+    }
     if (FInitSearchLookIn)
         FInitSearchLookIn = false;   // the search page comes later
     if (FInitHistory)
@@ -202,6 +205,8 @@ void TMoviscope_Main::closeEvent(QCloseEvent* event)
 
 void TMoviscope_Main::FormClose()
 {
+    // An open help window goes with the program; with none shown nothing is loaded for this.
+    FHtmlHelp.CallHtmlHelp(this, FHelpFile, HH_CLOSE_ALL, 0);
     {
         TShellListModel::TUpdateGuard batch(FListModel);
         FListing.ClearAllItems();

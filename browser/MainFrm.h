@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/Databases.h"
+#include "browser/help/HtmlHlp.h"
 #include "browser/listing/ListModel.h"
 #include "browser/listing/Listing.h"
 #include "browser/thumbs/ThumbCache.h"   // thumbnails
@@ -177,6 +178,18 @@ public:
     void NoPrinterPrompt();
     void CaptureScreen1Click();
     void BrowseCaptureFolder1Click();
+
+    // --- Help and about (help/MainFrmHelp.cpp)
+    QString FHelpFile;          // the application's help file
+    THtmlHelp FHtmlHelp;        // the help viewer, loaded on first use
+    void InitHelp();            // creation: AppDir + "MVhelp.chm"
+    void InitHelpFromProgramFile();   // first activation: beside the program file
+    bool HelpRequest(int command, quintptr data);   // false: the toolkit's help never runs
+    void Contents1Click();      // also F1 and ToolButton14
+    void KeyBorad1Click();
+    void MoviscopeHomepage1Click();   // also ToolButton4
+    void CheckforUpdate1Click();
+    void About1Click();
 
     // --- Components
     QMenuBar* Moviscope_MainMenu = nullptr;

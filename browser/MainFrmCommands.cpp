@@ -404,6 +404,14 @@ void TMoviscope_Main::ConnectCommands()
 {
     const std::map<QString, std::function<void()>> handlers = {
         {QStringLiteral("Exit1"), [this] { Exit1Click(); }},
+        // Help and about (MainFrmHelp.cpp)
+        {QStringLiteral("Contents1"), [this] { Contents1Click(); }},
+        {QStringLiteral("ToolButton14"), [this] { Contents1Click(); }},
+        {QStringLiteral("KeyBorad1"), [this] { KeyBorad1Click(); }},
+        {QStringLiteral("MoviscopeHomepage1"), [this] { MoviscopeHomepage1Click(); }},
+        {QStringLiteral("ToolButton4"), [this] { MoviscopeHomepage1Click(); }},
+        {QStringLiteral("CheckforUpdate1"), [this] { CheckforUpdate1Click(); }},
+        {QStringLiteral("About1"), [this] { About1Click(); }},
         // Printing and frame capture
         {QStringLiteral("Print1"), [this] { Print1Click(); }},
         {QStringLiteral("ToolButton2"), [this] { ToolButton2Click(); }},
