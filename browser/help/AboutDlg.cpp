@@ -123,7 +123,7 @@ TAboutDialog::TAboutDialog(QWidget* owner) : QDialog(owner)
     ProductName->setFont(bold);
     ProductName->setGeometry(left, 12, width, 20);
 
-    Maker = new QLabel(QStringLiteral("Made by the Moviscope project, free software for Linux."), this);
+    Maker = new QLabel(QStringLiteral("Made by the Moviscope project."), this);
     Maker->setObjectName(QStringLiteral("Maker"));
     Maker->setGeometry(left, 38, width, 18);
 
@@ -134,10 +134,10 @@ TAboutDialog::TAboutDialog(QWidget* owner) : QDialog(owner)
     HomeLink->setGeometry(left, 60, width, 18);
 
     Notice = Grey(new QLabel(QStringLiteral(
-        "This program plays movies with its own engine, built\n"
-        "for the Shockwave Flash file format. Shockwave and\n"
-        "Flash are trademarks of their owner. All other trade-\n"
-        "marks and names belong to their respective owners."), this));
+        "This program builds on the Shockwave Flash\n"
+        "file format, which belongs to its maker.\n"
+        "All other trademarks and names belong to\n"
+        "their respective owners."), this));
     Notice->setObjectName(QStringLiteral("Notice"));
     Notice->setGeometry(left, 92, width, 76);
     Notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
