@@ -4,6 +4,10 @@
 
 namespace {
 
+// Deeper lists are kept at this level, so a damaged sitemap cannot build a tree too deep to
+// walk or free.
+constexpr size_t MaxHelpContentsDepth = 32;
+
 QString AttributeValue(const QString& attributes, const QString& name)
 {
     const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
@@ -52,10 +56,10 @@ std::vector<THelpEntry> ParseHelpContents(const QByteArray& sitemap)
                     open.pop_back();
             } else if (open.empty()) {
                 open.push_back(&root);
-            } else if (!open.back()->empty()) {
+            } else if (!open.back()->empty() && open.size() < MaxHelpContentsDepth) {
                 open.push_back(&open.back()->back().Children);
             } else {
-                open.push_back(open.back());   // a list inside an empty one: same level
+                open.push_back(open.back());   // too deep, or inside an empty list: same level
             }
         } else if (name == QLatin1String("object")) {
             if (!closing) {

@@ -141,6 +141,20 @@ TEST(HelpContents, ReadsNestedListsAndSkipsWhatIsNotAnEntry)
     EXPECT_EQ(ParseHelpContents(R"(<LI><OBJECT type="text/sitemap"><param name="Name" value="lone">)"
                                 R"(</OBJECT></UL></UL><LI><OBJECT type="text/sitemap"><param name="Name" value="2"></OBJECT>)")
                   .size(), 2u);
+
+    // A sitemap nested far too deep keeps a tree of bounded depth.
+    QByteArray deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="n"></OBJECT>)";
+    std::vector<THelpEntry> level = ParseHelpContents(deep);
+    int depth = 0;
+    while (!level.empty()) {
+        ++depth;
+        std::vector<THelpEntry> next = std::move(level.back().Children);
+        level = std::move(next);
+    }
+    EXPECT_GT(depth, 2);
+    EXPECT_LE(depth, 32);
 }
 
 TEST(HelpFile, ObjectPathsAndTheFileBesideTheProgram)

@@ -294,8 +294,8 @@ const Button Buttons[] = {
     {"ToolBar1", "ToolButton15", "Mail", false, ""},
     {"ToolBar1", "ToolButton5", "   Options   ", true, ""},
     {"ToolBar1", "ToolButton18", "-", true, ""},
-    {"ToolBar1", "ToolButton4", "   Home   ", false, ""},
-    {"ToolBar1", "ToolButton14", "Help", false, ""},
+    {"ToolBar1", "ToolButton4", "   Home   ", true, ""},
+    {"ToolBar1", "ToolButton14", "Help", true, ""},
     {"ToolBar2", "btnBack", "Back", true, ""},
     {"ToolBar2", "btnForward", "Go", true, ""},
     {"ToolBar2", "btnUp", "Up", true, ""},
@@ -361,7 +361,9 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         "NextMovie2", "CompressDecompress1", "Compress1", "ConvertEXEtoSWF1", "Decompress1", "Outport1",
         "ExportMP31",
         // printing and frame capture
-        "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1"};
+        "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1",
+        // help and about
+        "Contents1", "KeyBorad1", "MoviscopeHomepage1", "CheckforUpdate1", "About1", "ToolButton4", "ToolButton14"};
     // Up1, Down1 and Mute1 follow the mixer (test_preview).
     const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;
