@@ -1,5 +1,6 @@
 #include "browser/help/HelpContents.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -10,9 +11,14 @@ constexpr size_t MaxHelpContentsDepth = 32;
 
 QString AttributeValue(const QString& attributes, const QString& name)
 {
-    const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(attributes);
+    // One compiled pattern per attribute name; the sitemap asks for only a few.
+    static thread_local QHash<QString, QRegularExpression> patterns;
+    auto re = patterns.constFind(name);
+    if (re == patterns.constEnd())
+        re = patterns.insert(name, QRegularExpression(
+                                       QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
+                                       QRegularExpression::CaseInsensitiveOption));
+    const QRegularExpressionMatch m = re->match(attributes);
     if (!m.hasMatch())
         return {};
     QString v = m.captured(1) + m.captured(2) + m.captured(3);

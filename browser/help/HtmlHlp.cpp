@@ -46,7 +46,7 @@ quintptr THtmlHelp::CallHtmlHelp(QWidget* caller, const QString& file, int comma
     if (command != HH_DISPLAY_TOPIC && command != HH_DISPLAY_TOC)
         return 0;
 
-    const int split = file.indexOf(QLatin1String("::"));
+    const int split = file.lastIndexOf(QLatin1String("::"));
     const QString path = split >= 0 ? file.left(split) : file;
     const QString topic = split >= 0 ? file.mid(split + 2) : QString();
     if (!FViewer->OpenFile(path)) {

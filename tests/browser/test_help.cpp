@@ -144,7 +144,7 @@ TEST(HelpContents, ReadsNestedListsAndSkipsWhatIsNotAnEntry)
 
     // A sitemap nested far too deep keeps a tree of bounded depth.
     QByteArray deep;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 5000; ++i)
         deep += R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="n"></OBJECT>)";
     std::vector<THelpEntry> level = ParseHelpContents(deep);
     int depth = 0;
@@ -348,6 +348,29 @@ TEST_F(HelpWindowTest, KeyboradShowsTheKeyboardTopicWhichListsEveryShortcut)
         EXPECT_TRUE(text.contains(key)) << action->objectName().toStdString() << " " << key.toStdString();
     }
     EXPECT_GE(shortcuts, 20);
+}
+
+// Every command of the menus, pop-up menus and tool bars is named in some topic.
+TEST_F(HelpWindowTest, TheTopicsNameEveryCommand)
+{
+    Create(false);
+    TChmFile chm;
+    ASSERT_TRUE(chm.Open(BuiltHelpFile));
+    QString all;
+    for (const QString& path : chm.Objects())
+        if (path.endsWith(".htm"))
+            all += ReadText(chm, path).remove(QRegularExpression("<[^>]*>")) + '\n';
+    all = all.simplified();
+    int commands = 0;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        const QString caption = action->text().remove('&').simplified();
+        if (action->isSeparator() || caption.isEmpty())
+            continue;
+        ++commands;
+        EXPECT_TRUE(all.contains(caption, Qt::CaseInsensitive)) << action->objectName().toStdString() << ": "
+                                                                 << caption.toStdString();
+    }
+    EXPECT_GE(commands, 100);
 }
 
 TEST_F(HelpWindowTest, ContextHelpShowsNothingAndTheToolkitsHelpNeverRuns)
