@@ -149,8 +149,10 @@ void TMoviscope_Main::FormActivate()
     // every activation.
     if (FInitHelp)
         FInitHelp = false;           // the help viewer comes later
-    if (FInitSearchLookIn)
-        FInitSearchLookIn = false;   // the search page comes later
+    if (FInitSearchLookIn) {
+        FInitSearchLookIn = false;
+        FillLookIn();                // search/MainFrmSearch.cpp
+    }
     if (FInitHistory)
         FInitHistory = false;        // the download history comes later
     if (FInitCategories)
