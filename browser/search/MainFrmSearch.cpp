@@ -293,7 +293,8 @@ void TMoviscope_Main::ScrollBox1Resize()
     for (QWidget* w : ScrollBox1Contents->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isHidden())
             bottom = std::max(bottom, w->geometry().bottom());
-    const int width = wide ? ScrollBox1->viewport()->width() : std::max(Label1->geometry().right(), 16 + NarrowWidth) + 8;
+    // The viewport follows the scroll box only after this event: take the box's own width.
+    const int width = wide ? available : std::max(Label1->geometry().right(), 16 + NarrowWidth) + 8;
     ScrollBox1Contents->resize(width, bottom + 12);
     Label1->update();
     Label2->update();
