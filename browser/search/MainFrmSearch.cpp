@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -102,6 +103,7 @@ public:
         connect(down, &QToolButton::clicked, this, [this] { Step(-FIncrement); });
         FUp = up;
         FDown = down;
+        setFocusPolicy(Qt::TabFocus);   // in the tab order; the arrow keys step it
     }
     void Step(int delta)
     {
@@ -114,6 +116,13 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+            Step(event->key() == Qt::Key_Up ? FIncrement : -FIncrement);
+        else
+            QWidget::keyPressEvent(event);
+    }
     void resizeEvent(QResizeEvent*) override
     {
         const int half = height() / 2;
