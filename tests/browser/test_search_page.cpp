@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -55,6 +56,10 @@ void AnswerFolderPrompt(const QString& path)
             return;
         }
         ASSERT_NE(dialog->PathEdit, nullptr);
+        // The folder tree also points at it, so that the tree's own loading, which makes its first
+        // row current, cannot change the answer after OK.
+        if (auto* model = qobject_cast<QFileSystemModel*>(dialog->FolderTree->model()))
+            dialog->FolderTree->setCurrentIndex(model->index(path));
         dialog->PathEdit->setText(path);
         dialog->OKButton->click();
     });
@@ -74,8 +79,15 @@ protected:
             window->FillLookIn();
     }
 
-    // Puts a folder into the Look in list through "Browse..." and selects it.
+    // Puts a folder into the Look in list as "Browse..." would, and selects it.
     void LookIn(const QString& folder)
+    {
+        QComboBox* box = window->ComboBoxEx1;
+        box->addItem(folder, QVariant::fromValue(IdListOfPath(folder)));
+        box->setCurrentIndex(box->count() - 1);
+    }
+    // The same through the folder prompt.
+    void BrowseLookIn(const QString& folder)
     {
         QComboBox* box = window->ComboBoxEx1;
         box->setCurrentIndex(box->findText("Browse..."));
@@ -246,10 +258,10 @@ TEST_F(SearchPageTest, LookInListAndBrowseAddsAFolderOnce)
     EXPECT_GE(children, 2);
 
     const int before = box->count();
-    LookIn(root);
+    BrowseLookIn(root);
     EXPECT_EQ(box->count(), before + 1);
     EXPECT_EQ(box->currentIndex(), before);
-    LookIn(root);
+    BrowseLookIn(root);
     EXPECT_EQ(box->count(), before + 1) << "the folder chosen before is selected, not added again";
     EXPECT_EQ(box->currentIndex(), before);
 
