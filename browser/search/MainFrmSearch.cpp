@@ -495,6 +495,7 @@ void TMoviscope_Main::Button1Click()
     filter.SubFolders = CheckBox3->isChecked();
     filter.CaseSensitive = CheckBox4->isChecked();
 
+    FSearchResults->Begin(folder);
     FSearchCursor = std::make_shared<THourglass>(true);
     SearchStopRequested = false;
     Button1->setEnabled(false);

@@ -2,6 +2,30 @@
 
 #include "platform/shell/ShellFolder.h"
 
+void TSearchResults::Begin(const QString& startFolder)
+{
+    FStartFolder = startFolder;
+    FFolders.clear();
+}
+
+ShellFolderPtr TSearchResults::FolderOf(const QString& folderPath)
+{
+    if (const auto found = FFolders.constFind(folderPath); found != FFolders.constEnd())
+        return *found;
+    ShellFolderPtr folder;
+    const qsizetype parentEnd = folderPath.lastIndexOf(QLatin1Char('/'), folderPath.size() - 2);
+    if (folderPath != FStartFolder && folderPath.startsWith(FStartFolder) && parentEnd >= 0) {
+        // Below the start folder: one step down from the parent.
+        const ShellFolderPtr parent = FolderOf(folderPath.left(parentEnd + 1));
+        folder = parent->BindToChild(folderPath.mid(parentEnd + 1).chopped(1));
+    } else {
+        const QString clean = folderPath.size() > 1 ? folderPath.chopped(1) : folderPath;
+        folder = FListing.FDesktopFolder->BindToObject(IdListOfPath(clean));
+    }
+    FFolders.insert(folderPath, folder);
+    return folder;
+}
+
 TShellItem TSearchResults::MakeResult(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -10,13 +34,8 @@ TShellItem TSearchResults::MakeResult(const QString& path)
     const QString folderPath = path.left(slash + 1);
     const QString name = path.mid(slash + 1);
 
-    if (!FLastFolder || folderPath != FLastFolderPath) {
-        FLastFolder.reset();
-        const QString clean = slash == 0 ? QStringLiteral("/") : path.left(slash);
-        FLastFolder = FListing.FDesktopFolder->BindToObject(IdListOfPath(clean));
-        FLastFolderPath = folderPath;
-    }
-    const ShellFolder& folder = *FLastFolder;
+    const ShellFolderPtr parent = FolderOf(folderPath);
+    const ShellFolder& folder = *parent;
     const TItemIdList rel = TItemIdList::Of(name);
     TFindData find;
     if (!folder.GetDataFromIDList(rel, find))
@@ -25,7 +44,7 @@ TShellItem TSearchResults::MakeResult(const QString& path)
     TShellItem item;
     item.RelPIDL = rel;
     item.FullPIDL = folder.IdList().Child(name);
-    item.ParentFolder = FLastFolder;
+    item.ParentFolder = parent;
     item.Location = folderPath;
     item.DisplayName = folder.ChildDisplayName(name, SHGDN_NORMAL);
     item.Path = folder.ChildDisplayName(name, SHGDN_FORPARSING);

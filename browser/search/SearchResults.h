@@ -5,11 +5,15 @@
 
 #include "browser/listing/Listing.h"
 
+#include <QHash>
 #include <QString>
 
 class TSearchResults {
 public:
     explicit TSearchResults(TListing& listing) : FListing(listing) {}
+
+    // A new search from this folder (a full path ending in "/"): folders bound before are forgotten.
+    void Begin(const QString& startFolder);
 
     // The entry of one found file. Throws TShellError when the shell cannot resolve it (the file
     // went away, or its folder cannot be bound).
@@ -19,7 +23,10 @@ public:
 
 private:
     TListing& FListing;
-    // Results come folder by folder: the last folder's binding serves the next result too.
-    QString FLastFolderPath;
-    ShellFolderPtr FLastFolder;
+    // The folder object of a result's folder. Each folder is bound once, from its parent's object:
+    // naming a path from scratch asks the system for its mounted volumes every time.
+    ShellFolderPtr FolderOf(const QString& folderPath);
+
+    QString FStartFolder;
+    QHash<QString, ShellFolderPtr> FFolders;   // by path with a trailing "/"
 };
