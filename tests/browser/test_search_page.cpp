@@ -303,6 +303,9 @@ TEST_F(SearchPageTest, ResultsAreListedInDetailsWithTheirLocation)
     for (int i = 0; i < window->FListing.ShownCount(); ++i) {
         const TShellItem* e = window->FListing.ShownItem(i);
         EXPECT_EQ(e->Location + e->DisplayName, e->Path);
+        EXPECT_EQ(e->FullPIDL, IdListOfPath(e->Path)) << "the same identity a folder listing gives";
+        ASSERT_TRUE(e->ParentFolder);
+        EXPECT_EQ(e->ParentFolder->FileSystemPath() + "/", e->Location);
         EXPECT_EQ(window->FListModel->index(i, 1).data().toString(), e->Location);
     }
     EXPECT_EQ(window->StatusBar1->PanelText(0), " Total 2 file(s), 0 filtered");
