@@ -267,14 +267,20 @@ void TMoviscope_Main::CreateSearchPage()
         ScrollBox1Resize();
         return false;
     });
-    // One line per wheel step.
-    new TEventHook(ScrollBox1->viewport(), QEvent::Wheel, [this](QEvent* event) {
+    // One line per wheel step. Over a list or a date picker that has not the focus, the wheel
+    // scrolls the page too, rather than changing the criteria under the pointer.
+    const auto scrollByWheel = [this](QEvent* event) {
         const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
         QScrollBar* bar = ScrollBox1->verticalScrollBar();
         for (int i = 0; i < std::abs(steps); ++i)
             bar->triggerAction(steps < 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
         return true;
-    });
+    };
+    new TEventHook(ScrollBox1->viewport(), QEvent::Wheel, scrollByWheel);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBoxEx1, ComboBox1, DateTimePicker1, DateTimePicker2}) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        new TEventHook(w, QEvent::Wheel, [w, scrollByWheel](QEvent* event) { return !w->hasFocus() && scrollByWheel(event); });
+    }
     // Clicking the tab puts the focus into the name box; choosing the page from a menu does not.
     connect(PageControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
         if (index == 1)

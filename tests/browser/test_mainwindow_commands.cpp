@@ -287,7 +287,7 @@ struct Button {
 const Button Buttons[] = {
     {"ToolBar1", "ToolButton3", "Previous", true, ""},
     {"ToolBar1", "ToolButton12", "Next", true, ""},
-    {"ToolBar1", "ToolButton13", "Search", false, ""},
+    {"ToolBar1", "ToolButton13", "Search", true, ""},
     {"ToolBar1", "ToolButton17", "-", true, ""},
     {"ToolBar1", "ToolButton1", "Download", false, ""},
     {"ToolBar1", "ToolButton2", "Print", true, ""},
@@ -361,7 +361,9 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         "NextMovie2", "CompressDecompress1", "Compress1", "ConvertEXEtoSWF1", "Decompress1", "Outport1",
         "ExportMP31",
         // printing and frame capture
-        "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1"};
+        "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1",
+        // search
+        "Search2"};
     // Up1, Down1 and Mute1 follow the mixer (test_preview).
     const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -414,4 +415,35 @@ TEST_F(SearchPageTest, ListingAnotherFolderStopsTheSearchAndKeepsItsResultsOut)
     EXPECT_EQ(window->StatusBar1->PanelText(0),
               QString(" Total %1 file(s), 0 filtered").arg(window->FListing.ShownCount()));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(SearchPageTest, TheWheelScrollsThePageAndLeavesUnfocusedListsAlone)
+{
+    auto* w = window.get();
+    w->PageControl1->setCurrentIndex(1);
+    w->CheckBox5->setChecked(true);
+    w->CheckBox6->setChecked(true);
+    w->CheckBox7->setChecked(true);
+    w->ScrollBox1->resize(300, 150);
+    QApplication::processEvents();
+    QScrollBar* bar = w->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+
+    const auto wheel = [](QWidget* target, int steps) {
+        QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(w->ScrollBox1->viewport(), 2);
+    EXPECT_EQ(bar->value(), 2 * bar->singleStep()) << "one line per step";
+
+    w->Edit2->setFocus();
+    const int lookIn = w->ComboBoxEx1->currentIndex();
+    const int bound = w->ComboBox1->currentIndex();
+    wheel(w->ComboBoxEx1, 1);
+    wheel(w->ComboBox1, 1);
+    EXPECT_EQ(w->ComboBoxEx1->currentIndex(), lookIn);
+    EXPECT_EQ(w->ComboBox1->currentIndex(), bound);
+    EXPECT_EQ(bar->value(), 4 * bar->singleStep());
 }
