@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -238,6 +239,14 @@ TEST_F(SearchPageTest, DefaultsTabOrderAndTheCommandsThatOpenThePage)
     w->PageControl1->setCurrentIndex(0);
     A("ToolButton13")->trigger();
     EXPECT_EQ(w->PageControl1->currentIndex(), 1);
+
+    // Clicking the page's tab puts the focus into the name box too.
+    w->PageControl1->setCurrentIndex(0);
+    w->cbPath->setFocus();
+    emit w->PageControl1->tabBar()->tabBarClicked(1);
+    w->PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Edit2->hasFocus());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
