@@ -152,8 +152,10 @@ void TMoviscope_Main::FormActivate()
         FInitHelp = false;
         InitHelpFromProgramFile();
     }
-    if (FInitSearchLookIn)
-        FInitSearchLookIn = false;   // the search page comes later
+    if (FInitSearchLookIn) {
+        FInitSearchLookIn = false;
+        FillLookIn();                // search/MainFrmSearch.cpp
+    }
     if (FInitHistory)
         FInitHistory = false;        // the download history comes later
     if (FInitCategories)

@@ -37,6 +37,13 @@ class QTimer;                // thumbnails
 class QModelIndex;           // thumbnails
 class QStyleOptionViewItem;  // thumbnails
 class QAbstractItemView;
+class QCheckBox;             // search
+class QDateEdit;             // search
+class QLabel;                // search
+class QLineEdit;             // search
+class QPushButton;           // search
+class TSearchResults;        // search
+class THourglass;            // search
 class QStackedWidget;
 class TCoolBar;
 class TFolderTreeModel;
@@ -127,6 +134,37 @@ public:
     bool ListViewCustomDrawItem(QPainter& canvas, const QStyleOptionViewItem& option, const QModelIndex& index);
     void DrawThumbLabel(int index);
     void BlankThumbLabel(int index);
+
+    // --- Search page and results (search/MainFrmSearch.cpp)
+    void CreateSearchPage();      // the page's controls in ScrollBox1, their defaults and events
+    void FillLookIn();            // first activation: the Look in list
+    void ComboBoxEx1Click();      // "Browse..." asks for a folder
+    void Button1Click();          // Start
+    void Button2Click();          // Stop
+    void CheckBox5Click();        // the three groups of criteria open and close
+    void CheckBox6Click();
+    void CheckBox7Click();
+    void ScrollBox1Resize();
+    void Search2Click();          // Edit > Search, tool button Search: the page, focus in the name box
+    void StopSearch();            // before another folder is listed: no later result reaches the list
+    void AddSearchResult(const QString& path);
+    void AddSearchResults(const QStringList& paths);
+    void SearchEnd(int generation);
+    QWidget* ScrollBox1Contents = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label5 = nullptr, *Label6 = nullptr,
+           *Label7 = nullptr;
+    QLineEdit *Edit2 = nullptr, *Edit3 = nullptr;
+    QComboBox *ComboBoxEx1 = nullptr, *ComboBox1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr, *CheckBox4 = nullptr,
+              *CheckBox5 = nullptr, *CheckBox6 = nullptr, *CheckBox7 = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+    QWidget* UpDown1 = nullptr;
+    int FBrowseImageIndex = -1;   // the "Browse..." entry's image
+    bool FSearching = false;
+    int FSearchGeneration = 0;    // the search whose results the list shows
+    std::shared_ptr<TSearchResults> FSearchResults;
+    std::shared_ptr<THourglass> FSearchCursor;   // the background-work cursor while a search runs
 
     // --- Layout (MainFrmLayout.cpp)
     void ShowPreviewPanel(bool visible);

@@ -423,6 +423,8 @@ void TMoviscope_Main::ConnectCommands()
         {QStringLiteral("PreviewPanel1"), [this] { PreviewPanel1Click(); }},
         {QStringLiteral("Folders3"), [this] { Folders3Click(); }},
         {QStringLiteral("Search1"), [this] { Search1Click(); }},
+        {QStringLiteral("Search2"), [this] { Search2Click(); }},
+        {QStringLiteral("ToolButton13"), [this] { Search2Click(); }},
         {QStringLiteral("Favorite1"), [this] { Favorite1Click(); }},
         {QStringLiteral("Catalogs1"), [this] { Catalogs1Click(); }},
         {QStringLiteral("Downloads1"), [this] { Downloads1Click(); }},

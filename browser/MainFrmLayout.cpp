@@ -159,6 +159,7 @@ void TMoviscope_Main::CreateComponents()
     ScrollBox1 = Named(new QScrollArea(TabSheet5), "ScrollBox1", "Search criteria");
     ScrollBox1->setWidgetResizable(true);
     searchLayout->addWidget(ScrollBox1);
+    CreateSearchPage();   // search/MainFrmSearch.cpp
     PageControl1->addTab(TabSheet5, QStringLiteral("Search       "));
 
     TPage favorites = MakePage(PageControl1, "TabSheet6", "Favorites    ", "Favorites", "CoolBar6", "Panel7");

@@ -20,6 +20,21 @@ void TShellListModel::EndUpdate()
         endResetModel();
 }
 
+void TShellListModel::BeginAppendRows(int count)
+{
+    // Inside an update batch the batch's own reset covers the rows.
+    FAppending = FUpdateDepth == 0 && count > 0;
+    if (FAppending)
+        beginInsertRows(QModelIndex(), rowCount(), rowCount() + count - 1);
+}
+
+void TShellListModel::EndAppendRows()
+{
+    if (FAppending)
+        endInsertRows();
+    FAppending = false;
+}
+
 void TShellListModel::SetLargeIcons(bool large)
 {
     if (FLargeIcons == large)

@@ -31,6 +31,11 @@ public:
         TShellListModel* FModel;
     };
 
+    // Rows appended at the end of the shown list (search results): Begin before the append with
+    // the number of new rows, End after it.
+    void BeginAppendRows(int count);
+    void EndAppendRows();
+
     // Large (32 px) or small (16 px) images for DecorationRole.
     void SetLargeIcons(bool large);
     bool LargeIcons() const { return FLargeIcons; }
@@ -66,4 +71,5 @@ private:
     std::vector<TColumn> FColumns{ColName};
     bool FLargeIcons = true;
     int FUpdateDepth = 0;
+    bool FAppending = false;
 };

@@ -16,6 +16,7 @@
 void TMoviscope_Main::BrowseTo(const TItemIdList& pidl)
 {
     const ShellFolderPtr folder = FListing.FDesktopFolder->BindToObject(pidl);
+    StopSearch();   // a running search must not add its results to this listing
     {
         TShellListModel::TUpdateGuard batch(FListModel);
         FListing.BrowseBound(pidl, folder);

@@ -287,7 +287,7 @@ struct Button {
 const Button Buttons[] = {
     {"ToolBar1", "ToolButton3", "Previous", true, ""},
     {"ToolBar1", "ToolButton12", "Next", true, ""},
-    {"ToolBar1", "ToolButton13", "Search", false, ""},
+    {"ToolBar1", "ToolButton13", "Search", true, ""},
     {"ToolBar1", "ToolButton17", "-", true, ""},
     {"ToolBar1", "ToolButton1", "Download", false, ""},
     {"ToolBar1", "ToolButton2", "Print", true, ""},
@@ -363,7 +363,9 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         // printing and frame capture
         "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1",
         // help and about
-        "Contents1", "KeyBorad1", "MoviscopeHomepage1", "CheckforUpdate1", "About1", "ToolButton4", "ToolButton14"};
+        "Contents1", "KeyBorad1", "MoviscopeHomepage1", "CheckforUpdate1", "About1", "ToolButton4", "ToolButton14",
+        // search
+        "Search2"};
     // Up1, Down1 and Mute1 follow the mixer (test_preview).
     const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;
