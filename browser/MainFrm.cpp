@@ -54,6 +54,7 @@ TMoviscope_Main::TMoviscope_Main(QWidget* parent) : QMainWindow(parent)
                     RunReported([this, row = current.row()] { ListViewSelectItem(row, true); });
             });
     SetupNavigation();
+    SetupLibraryPages();
 
     // A failing step is reported and the steps after it are skipped; the window still opens.
     RunReported([this] { FormCreate(); });
@@ -151,12 +152,23 @@ void TMoviscope_Main::FormActivate()
         FInitHelp = false;           // the help viewer comes later
     if (FInitSearchLookIn)
         FInitSearchLookIn = false;   // the search page comes later
-    if (FInitHistory)
-        FInitHistory = false;        // the download history comes later
-    if (FInitCategories)
-        FInitCategories = false;     // the categories tree comes later
-    if (FInitFavorites)
-        FInitFavorites = false;      // the favourites tree comes later
+    // The library pages stay empty when their database could not be opened (reported then).
+    const bool library = FDatabases.ADOConnection2.Connected();
+    if (FInitHistory) {
+        FInitHistory = false;
+        if (library)
+            RunReported([this] { ShowHistory(); });
+    }
+    if (FInitCategories) {
+        FInitCategories = false;
+        if (library)
+            RunReported([this] { LoadCategories(); });
+    }
+    if (FInitFavorites) {
+        FInitFavorites = false;
+        if (library)
+            RunReported([this] { LoadFavorites(); });
+    }
     if (FInitExpandDrives) {
         FInitExpandDrives = false;
         ExpandMyComputer();
@@ -202,6 +214,7 @@ void TMoviscope_Main::closeEvent(QCloseEvent* event)
 
 void TMoviscope_Main::FormClose()
 {
+    ReleaseLibraryLists();
     {
         TShellListModel::TUpdateGuard batch(FListModel);
         FListing.ClearAllItems();

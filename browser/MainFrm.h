@@ -9,6 +9,10 @@
 #include "browser/thumbs/ThumbCache.h"   // thumbnails
 #include "browser/preview/flashFrm.h"     // thumbnails
 #include "browser/listing/PathHistory.h"
+#include "browser/library/Categories.h"
+#include "browser/library/Favorites.h"
+#include "browser/library/History.h"
+#include "browser/library/LibraryTree.h"
 #include "platform/shell/ItemIdList.h"
 #include "platform/mixer/AudioMixer.h"
 
@@ -17,6 +21,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +39,7 @@ class QToolButton;
 class QTreeView;
 class QTimer;                // thumbnails
 class QModelIndex;           // thumbnails
+class QPersistentModelIndex;
 class QStyleOptionViewItem;  // thumbnails
 class QAbstractItemView;
 class QStackedWidget;
@@ -126,6 +132,42 @@ public:
     bool ListViewCustomDrawItem(QPainter& canvas, const QStyleOptionViewItem& option, const QModelIndex& index);
     void DrawThumbLabel(int index);
     void BlankThumbLabel(int index);
+
+    // --- Favorites, categories, download history (library/MainFrmLibrary.cpp)
+    TFavorites FFavorites;                 // FFavItems
+    TCategories FCategories;               // FCatNames, FCatItems, FNewCatCount
+    THistory FHistory;                     // FHistPages, ..., FHistoryView
+    TLibraryTreeModel* FFavTree = nullptr; // TreeView3
+    TLibraryTreeModel* FCatTree = nullptr; // TreeView2
+    TLibraryTreeModel* FHistTree = nullptr;// TreeView1
+    std::vector<QIcon> FCImages, DndImages;
+    // Asked before a renamed category joins another of its new name; true joins them.
+    std::function<bool(const QString& renamed, const QString& existing)> FConfirmMerge;
+    void SetupLibraryPages();
+    void ReleaseLibraryLists();
+    void LoadFavorites();
+    void LoadCategories();
+    void ShowHistory();
+    void AddSelectedToFavorites();
+    void AddFavorite(const QString& path, bool isFolder);
+    void SpeedButton2Click();   // Folders page: "Add To Favorites"
+    void SpeedButton3Click();   // "View by Host"
+    void SpeedButton4Click();   // "View by Date"
+    void SpeedButton5Click();   // Categories: "New"
+    void SpeedButton6Click();   // Categories: "Delete"
+    void SpeedButton7Click();   // Categories: "Rename"
+    void SpeedButton8Click();   // Favorites: "Add to favorites"
+    void SpeedButton9Click();   // Favorites: "Delete"
+    void TreeView3Click(const QModelIndex& node);
+    bool TreeView2Edited(const QModelIndex& node, const QString& text);
+    void MergeCategories(const QPersistentModelIndex& node, const QString& old, const QString& name);
+    void TreeView2DragDrop(const QPoint& at);
+    void TreeView2Click(const QModelIndex& node);
+    void TreeView2DblClick(const QModelIndex& node);
+    void TreeView1MouseDown(Qt::MouseButton button);
+    bool IsListDragSource(QObject* source) const;
+    std::vector<int> SelectedListRows() const;   // rows of the list's selection, in list order
+    void PlayLibraryMovie(const QString& path);
 
     // --- Layout (MainFrmLayout.cpp)
     void ShowPreviewPanel(bool visible);

@@ -1,0 +1,34 @@
+#include "browser/library/Favorites.h"
+
+#include "browser/library/LibraryQuery.h"
+
+#include <algorithm>
+
+void TFavorites::LoadFavorites(TADOQuery& query)
+{
+    FFavItems.clear();
+    SetStatement(query, {"SELECT * FROM FAV_TABLE"});
+    query.Open();
+    TField fileName = query.FieldByName(QStringLiteral("FILE_NAME"));
+    TField att = query.FieldByName(QStringLiteral("ATT"));
+    for (; !query.Eof(); query.Next())
+        FFavItems.push_back({fileName.AsString(), att.AsInteger()});
+    query.Close();
+    std::stable_sort(FFavItems.begin(), FFavItems.end(), [](const TFavITem& a, const TFavITem& b) {
+        return a.FileName.compare(b.FileName, Qt::CaseInsensitive) < 0;
+    });
+}
+
+bool TFavorites::AddFavorite(TADOQuery& query, const QString& path, bool isFolder)
+{
+    if (HasRow(query, {"SELECT * FROM FAV_TABLE", "WHERE FILE_NAME=:FileName"}, {{"FileName", path}}))
+        return false;
+    RunStatement(query, {"INSERT INTO FAV_TABLE (FILE_NAME, ATT) VALUES (:FileName, :Att)"},
+                 {{"FileName", path}, {"Att", isFolder ? 1 : 0}});
+    return true;
+}
+
+int TFavorites::DeleteFavorite(TADOQuery& query, const QString& fileName)
+{
+    return RunStatement(query, {"DELETE FROM FAV_TABLE", "WHERE FILE_NAME=:FileName"}, {{"FileName", fileName}});
+}
