@@ -40,7 +40,9 @@ QString HistoryCutDay(int days, const QDate& today)
 void THistory::LoadHistory(TADOQuery& query, int keepDays, const QDate& today)
 {
     FHistPages.clear();
-    SetStatement(query, {"SELECT * FROM WEB_TABLE", "WHERE DATE>:Cut"}, {{"Cut", HistoryCutDay(keepDays, today)}});
+    // In the order the rows were written, whatever index the engine walks.
+    SetStatement(query, {"SELECT * FROM WEB_TABLE", "WHERE DATE>:Cut", "ORDER BY rowid"},
+                 {{"Cut", HistoryCutDay(keepDays, today)}});
     query.Open();
     TField url = query.FieldByName(QStringLiteral("URL"));
     TField title = query.FieldByName(QStringLiteral("TITLE"));
