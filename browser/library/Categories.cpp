@@ -8,22 +8,11 @@
 void TCategories::LoadCategories(TADOQuery& query)
 {
     Clear();
-    SetStatement(query, {"SELECT * FROM CAT_NAME_TABLE"});
-    query.Open();
-    {
-        TField name = query.FieldByName(QStringLiteral("CAT_NAME"));
-        for (; !query.Eof(); query.Next())
-            FCatNames.push_back({name.AsString()});
-    }
-    SetStatement(query, {"SELECT * FROM CAT_TABLE"});
-    query.Open();
-    {
-        TField name = query.FieldByName(QStringLiteral("CAT_NAME"));
-        TField file = query.FieldByName(QStringLiteral("FILE_NAME"));
-        for (; !query.Eof(); query.Next())
-            FCatItems.push_back({name.AsString(), file.AsString()});
-    }
-    query.Close();
+    ForEachRow(query, "SELECT CAT_NAME FROM CAT_NAME_TABLE",
+               [this](const QSqlQuery& row) { FCatNames.push_back({row.value(0).toString()}); });
+    ForEachRow(query, "SELECT CAT_NAME, FILE_NAME FROM CAT_TABLE", [this](const QSqlQuery& row) {
+        FCatItems.push_back({row.value(0).toString(), row.value(1).toString()});
+    });
     std::stable_sort(FCatNames.begin(), FCatNames.end(), [](const TCatNmItem& a, const TCatNmItem& b) {
         return a.CatName.compare(b.CatName, Qt::CaseInsensitive) < 0;
     });

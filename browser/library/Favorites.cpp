@@ -7,13 +7,9 @@
 void TFavorites::LoadFavorites(TADOQuery& query)
 {
     FFavItems.clear();
-    SetStatement(query, {"SELECT * FROM FAV_TABLE"});
-    query.Open();
-    TField fileName = query.FieldByName(QStringLiteral("FILE_NAME"));
-    TField att = query.FieldByName(QStringLiteral("ATT"));
-    for (; !query.Eof(); query.Next())
-        FFavItems.push_back({fileName.AsString(), att.AsInteger()});
-    query.Close();
+    ForEachRow(query, "SELECT FILE_NAME, ATT FROM FAV_TABLE", [this](const QSqlQuery& row) {
+        FFavItems.push_back({row.value(0).toString(), row.value(1).toInt()});
+    });
     std::stable_sort(FFavItems.begin(), FFavItems.end(), [](const TFavITem& a, const TFavITem& b) {
         return a.FileName.compare(b.FileName, Qt::CaseInsensitive) < 0;
     });

@@ -41,7 +41,7 @@ void THistory::LoadHistory(TADOQuery& query, int keepDays, const QDate& today)
 {
     FHistPages.clear();
     // In the order the rows were written, whatever index the engine walks.
-    SetStatement(query, {"SELECT * FROM WEB_TABLE", "WHERE DATE>:Cut", "ORDER BY rowid"},
+    SetStatement(query, {"SELECT URL, TITLE, DATE, FLASH_PATH FROM WEB_TABLE", "WHERE DATE>:Cut", "ORDER BY rowid"},
                  {{"Cut", HistoryCutDay(keepDays, today)}});
     query.Open();
     TField url = query.FieldByName(QStringLiteral("URL"));

@@ -4,6 +4,9 @@
 
 #include "platform/db/ADOQuery.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -67,3 +70,22 @@ private:
     TADOConnection& FConnection;
     bool FDone = false;
 };
+
+// Walks the rows of a statement without parameters, keeping none of them: the pages read
+// whole tables of many thousands of rows at start, where the query object's kept and
+// editable rows would cost more than the reading. fn gets each row's values in column order.
+template <typename Fn>
+void ForEachRow(TADOQuery& query, const char* statement, Fn fn)
+{
+    query.Close();
+    QSqlQuery rows(query.Connection().Database());
+    rows.setForwardOnly(true);
+    if (!rows.exec(QString::fromLatin1(statement)))
+        throw EDatabaseError(EngineErrorText(rows.lastError()));
+    while (rows.next())
+        fn(rows);
+    const QSqlError error = rows.lastError();
+    rows.finish();   // an unfinished statement would block compaction
+    if (error.isValid() && error.type() != QSqlError::NoError)
+        throw EDatabaseError(EngineErrorText(error));
+}
