@@ -181,8 +181,13 @@ TEST_F(LibraryWindowTest, DroppedMoviesAreFiledOnceAndShownPerDrop)
     window->TreeView2DragDrop(QPoint(5, window->TreeView2->viewport()->height() - 2));
     EXPECT_EQ(Rows("SELECT FILE_NAME FROM CAT_TABLE").size(), 2);
 
-    // Only the folder list is a drag source.
+    // Only the folder list is a drag source, in every view mode.
+    for (int mode = ModeTitles; mode <= ModeThumbnails; ++mode) {
+        window->ApplyViewMode(mode);
+        EXPECT_TRUE(window->CurrentListView()->dragEnabled()) << mode;
+    }
     EXPECT_TRUE(window->IsListDragSource(window->ListView));
+    EXPECT_TRUE(window->IsListDragSource(window->ListViewDetails));
     EXPECT_FALSE(window->IsListDragSource(window->TreeView3));
     EXPECT_FALSE(window->IsListDragSource(nullptr));
 
