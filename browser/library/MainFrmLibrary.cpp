@@ -120,13 +120,15 @@ void TMoviscope_Main::SetupLibraryPages()
             [this](const QModelIndex& node) { RunReported([&] { TreeView2Click(node); }); });
     connect(TreeView2, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& node) { RunReported([&] { TreeView2DblClick(node); }); });
-    // Categories and history groups open when selected.
-    for (QTreeView* tree : {TreeView2, TreeView1})
+    // Categories and history groups have no buttons: they open when selected.
+    for (QTreeView* tree : {TreeView2, TreeView1}) {
+        tree->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree,
                 [tree](const QModelIndex& current) {
                     if (current.isValid())
                         tree->expand(current);
                 });
+    }
 
     // Drops from the folder list only; what is dropped is the list's selection.
     for (QTreeView* tree : {TreeView3, TreeView2}) {
