@@ -2,6 +2,7 @@
 // library database.
 #include "test_mainwindow_fixture.h"
 
+#include "browser/listing/FolderTree.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/shell/ShellFolder.h"
 
@@ -330,6 +331,28 @@ TEST_F(LibraryWindowTest, FavoritesAddDeleteAndMissingFiles)
     EXPECT_EQ(window->Flash1->Movie(), Movies() + "/A.swf");
     window->TreeView3Click(model->index(2, 0, model->index(0, 0)));
     EXPECT_EQ(window->FListing.FFolderPath, Movies() + "/Sub/");
+}
+
+TEST_F(LibraryWindowTest, FoldersPageAddsTheSelectedFolder)
+{
+    CreateActive();
+    const QModelIndex desktop = window->FFolderTree->DesktopIndex();
+    const QModelIndex drives =
+        window->FFolderTree->FindChild(desktop, DisplayNameOf(*DesktopFolder(), MyComputerIdList(), false));
+    ASSERT_TRUE(drives.isValid());
+    window->FFolderTree->fetchMore(drives);
+    ASSERT_GT(window->FFolderTree->rowCount(drives), 0);
+    const QModelIndex real = window->FFolderTree->index(0, 0, drives);
+    const QString path = window->FFolderTree->FileSystemPathOf(real);
+    ASSERT_FALSE(path.isEmpty());
+
+    window->ShellTreeView1->setCurrentIndex(real);
+    window->SpeedButton2->click();
+    // My Computer has no file-system path: a favorite with an empty text.
+    window->ShellTreeView1->setCurrentIndex(drives);
+    window->SpeedButton2->click();
+    EXPECT_EQ(Labels(window->TreeView3->model()), QStringList({"My Favorites", "  " + path, "  "}));
+    EXPECT_EQ(Rows("SELECT FILE_NAME, ATT FROM FAV_TABLE"), QStringList({path + "|1", "|1"}));
 }
 
 TEST_F(LibraryWindowTest, HistoryGroupsByDateAndHostAndOpensAPagesFolder)
