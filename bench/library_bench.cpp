@@ -1,6 +1,7 @@
 // The library pages at first activation: a library of 10,000 favorites, 100 categories of
 // 1,000 members each and 3,000 history pages over 30 days, loaded into the Favorites,
-// Categories and History trees of a main window (the target is under 200 ms for the three).
+// Categories and History trees of a main window (the target is under 200 ms for the three;
+// a category's members are read when its node first opens, the first one at once).
 // Also the table reads alone, without the trees. Usage: library_bench [REPEATS]
 
 #include "browser/Globals.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     FillLibrary(AppDir + "Database/mv160.mdb");
     SetErrorSink([](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
 
-    std::vector<double> cpu, cpuHist, cpuCat, cpuFav, favorites, categories, history, total, readFav, readCat, readHist;
+    std::vector<double> openWall, openCpu, cpu, cpuHist, cpuCat, cpuFav, favorites, categories, history, total, readFav, readCat, readHist;
     for (int run = 0; run < repeats; ++run) {
         Settings = TSettings{};
         TMoviscope_Main window;
@@ -143,8 +144,16 @@ int main(int argc, char** argv)
         readCat.push_back(Cpu([&] {
             TCategories cat;
             cat.LoadCategories(q);
-            (void)cat.Tree();
+            (void)cat.LoadMembers(q, cat.FCatNames.front().CatName);
         }));
+        // Opening one more category later reads its members.
+        {
+            QElapsedTimer open;
+            open.start();
+            const double cpuOpen = Cpu([&] { (void)TCategories().LoadMembers(q, "Category 57"); });
+            openWall.push_back(open.nsecsElapsed() / 1e6);
+            openCpu.push_back(cpuOpen);
+        }
         readHist.push_back(Cpu([&] {
             THistory hist;
             hist.LoadHistory(q, 30);
@@ -166,5 +175,6 @@ int main(int argc, char** argv)
     std::printf("  categories tree        %7.1f   %7.1f     (%6.1f)\n", Median(categories), Median(cpuCat), Median(readCat));
     std::printf("  favorites tree         %7.1f   %7.1f     (%6.1f)\n", Median(favorites), Median(cpuFav), Median(readFav));
     std::printf("  all three              %7.1f   %7.1f     target: under 200\n", Median(total), Median(cpu));
+    std::printf("  opening one more category (1,000 members): %.1f wall, %.1f processor\n", Median(openWall), Median(openCpu));
     return 0;
 }

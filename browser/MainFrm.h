@@ -147,6 +147,7 @@ public:
     void ReleaseLibraryLists();
     void LoadFavorites();
     void LoadCategories();
+    std::vector<std::unique_ptr<TLibraryNode>> CategoryMembers(const TLibraryNode& category);
     void ShowHistory();
     void AddSelectedToFavorites();
     void AddFavorite(const QString& path, bool isFolder);

@@ -2,7 +2,6 @@
 
 #include "browser/library/LibraryQuery.h"
 
-#include <QHash>
 #include <algorithm>
 
 void TCategories::LoadCategories(TADOQuery& query)
@@ -10,37 +9,30 @@ void TCategories::LoadCategories(TADOQuery& query)
     Clear();
     ForEachRow(query, "SELECT CAT_NAME FROM CAT_NAME_TABLE",
                [this](const QSqlQuery& row) { FCatNames.push_back({row.value(0).toString()}); });
-    ForEachRow(query, "SELECT CAT_NAME, FILE_NAME FROM CAT_TABLE", [this](const QSqlQuery& row) {
-        FCatItems.push_back({row.value(0).toString(), row.value(1).toString()});
-    });
     std::stable_sort(FCatNames.begin(), FCatNames.end(), [](const TCatNmItem& a, const TCatNmItem& b) {
         return a.CatName.compare(b.CatName, Qt::CaseInsensitive) < 0;
     });
+}
+
+std::vector<QString> TCategories::LoadMembers(TADOQuery& query, const QString& name)
+{
+    std::vector<QString> files;
+    SetStatement(query, {"SELECT FILE_NAME FROM CAT_TABLE", "WHERE CAT_NAME=:CatName", "ORDER BY rowid"},
+                 {{"CatName", name}});
+    query.Open();
+    TField file = query.FieldByName(QStringLiteral("FILE_NAME"));
+    for (; !query.Eof(); query.Next())
+        files.push_back(file.AsString());
+    query.Close();
+    for (const QString& f : files)
+        FCatItems.push_back({name, f});
+    return files;
 }
 
 void TCategories::Clear()
 {
     FCatNames.clear();
     FCatItems.clear();
-}
-
-std::vector<TCategories::TCategoryRows> TCategories::Tree() const
-{
-    // One pass over the members instead of one per category: libraries hold many.
-    QHash<QString, std::vector<int>> byName;
-    byName.reserve(qsizetype(FCatNames.size()));
-    for (const TCatNmItem& n : FCatNames)
-        byName.insert(n.CatName, {});
-    for (int i = 0; i < int(FCatItems.size()); ++i) {
-        auto it = byName.find(FCatItems[size_t(i)].CatName);
-        if (it != byName.end())
-            it->push_back(i);
-    }
-    std::vector<TCategoryRows> tree;
-    tree.reserve(FCatNames.size());
-    for (const TCatNmItem& n : FCatNames)
-        tree.push_back({n.CatName, byName.value(n.CatName)});
-    return tree;
 }
 
 QString TCategories::NextCategoryName()

@@ -20,21 +20,16 @@ struct TCatItem {
 class TCategories {
 public:
     std::vector<TCatNmItem> FCatNames;   // sorted by name, ignoring case
-    std::vector<TCatItem> FCatItems;     // database order
+    std::vector<TCatItem> FCatItems;     // the members read so far, database order
     int FNewCatCount = 0;                // numbers the default names of this run
 
-    // Reads both tables.
+    // Reads the names. Members are read per category, when its node first opens: a library
+    // may file a hundred thousand movies, and the page shows one category open at start.
     void LoadCategories(TADOQuery& query);
+    // The files of one category name (exact match), in database order; also kept in
+    // FCatItems. Members of a name with no CAT_NAME_TABLE row are never asked for.
+    std::vector<QString> LoadMembers(TADOQuery& query, const QString& name);
     void Clear();
-
-    // The categories in the tree's order, each with the indexes into FCatItems of its members
-    // (exact name match, database order). A name stored twice comes twice; members of a name
-    // with no CAT_NAME_TABLE row come nowhere.
-    struct TCategoryRows {
-        QString CatName;
-        std::vector<int> Members;
-    };
-    std::vector<TCategoryRows> Tree() const;
 
     // "Category" + FNewCatCount, which then grows by one.
     QString NextCategoryName();

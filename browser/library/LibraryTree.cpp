@@ -140,6 +140,40 @@ Qt::ItemFlags TLibraryTreeModel::flags(const QModelIndex& index) const
     return f;
 }
 
+bool TLibraryTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const TLibraryNode* p = parent.isValid() ? NodeOf(parent) : FRoot.get();
+    return p && (p->ChildrenPending || !p->Children.empty());
+}
+
+bool TLibraryTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const TLibraryNode* p = NodeOf(parent);
+    return p && p->ChildrenPending && OnFetch;
+}
+
+void TLibraryTreeModel::fetchMore(const QModelIndex& parent)
+{
+    TLibraryNode* p = NodeOf(parent);
+    if (!p || !p->ChildrenPending || !OnFetch)
+        return;
+    p->ChildrenPending = false;   // a failing read is not retried on every paint
+    std::vector<std::unique_ptr<TLibraryNode>> children = OnFetch(*p);
+    if (children.empty())
+        return;
+    const int first = int(p->Children.size());
+    beginInsertRows(parent, first, first + int(children.size()) - 1);
+    for (auto& child : children)
+        p->Add(std::move(child));
+    endInsertRows();
+}
+
+void TLibraryTreeModel::FetchChildren(const QModelIndex& index)
+{
+    if (canFetchMore(index))
+        fetchMore(index);
+}
+
 void TLibraryTreeModel::Reset(std::unique_ptr<TLibraryNode> root)
 {
     beginResetModel();

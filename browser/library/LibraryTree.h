@@ -18,6 +18,7 @@ struct TLibraryNode {
     int SelectedImage = -1;   // -1: the same as Image
     bool IsFile = false;      // Key is a file or folder whose absence greys the node
     bool Editable = false;
+    bool ChildrenPending = false;   // children not read yet: OnFetch reads them on first opening
     QString ToolTip;
     QVariant Data;
     TLibraryNode* Parent = nullptr;
@@ -39,6 +40,8 @@ public:
     void SetImages(std::vector<QIcon> images) { FImages = std::move(images); }
     // An accepted in-place edit: the handler decides what changes (true when it took the text).
     std::function<bool(const QModelIndex& node, const QString& text)> OnEdited;
+    // The children of a node whose ChildrenPending is set, read when the node first opens.
+    std::function<std::vector<std::unique_ptr<TLibraryNode>>(const TLibraryNode& node)> OnFetch;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -47,6 +50,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Reads a node's pending children now (before they are changed or walked).
+    void FetchChildren(const QModelIndex& index);
 
     // Replaces every node by the children of root.
     void Reset(std::unique_ptr<TLibraryNode> root);

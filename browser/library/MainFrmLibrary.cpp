@@ -89,6 +89,7 @@ void TMoviscope_Main::SetupLibraryPages()
     FCatTree = new TLibraryTreeModel(this);
     FCatTree->setObjectName(QStringLiteral("CategoriesModel"));
     FCatTree->SetImages(FCImages);
+    FCatTree->OnFetch = [this](const TLibraryNode& category) { return CategoryMembers(category); };
     SetupLibraryTree(TreeView2, FCatTree, true);
     FCatTree->OnEdited = [this](const QModelIndex& node, const QString& text) {
         bool taken = false;
@@ -293,15 +294,24 @@ void TMoviscope_Main::LoadCategories()
 {
     FCategories.LoadCategories(FDatabases.ADOQuery2);
     auto root = std::make_unique<TLibraryNode>();
-    for (const TCategories::TCategoryRows& category : FCategories.Tree()) {
-        TLibraryNode* node = root->Add(MakeNode(category.CatName, ImgCategory, false, true));
-        node->Children.reserve(category.Members.size());
-        for (int i : category.Members)
-            node->Add(MakeNode(FCategories.FCatItems[size_t(i)].FileName, ImgMovie, true, true));
-    }
+    for (const TCatNmItem& name : FCategories.FCatNames)
+        root->Add(MakeNode(name.CatName, ImgCategory, false, true))->ChildrenPending = true;
     FCatTree->Reset(std::move(root));
-    if (FCatTree->rowCount() > 0)
+    if (FCatTree->rowCount() > 0) {
+        // Read now: the page may not be shown yet, and a hidden tree opens nothing.
+        FCatTree->FetchChildren(FCatTree->index(0, 0));
         TreeView2->expand(FCatTree->index(0, 0));
+    }
+}
+
+std::vector<std::unique_ptr<TLibraryNode>> TMoviscope_Main::CategoryMembers(const TLibraryNode& category)
+{
+    std::vector<std::unique_ptr<TLibraryNode>> members;
+    RunReported([&] {
+        for (const QString& file : FCategories.LoadMembers(FDatabases.ADOQuery2, category.Key))
+            members.push_back(MakeNode(file, ImgMovie, true, true));
+    });
+    return members;
 }
 
 void TMoviscope_Main::SpeedButton5Click()
@@ -393,8 +403,6 @@ void TMoviscope_Main::MergeCategories(const QPersistentModelIndex& node, const Q
     TLibraryNode* renamed = FCatTree->NodeOf(node);
     if (!renamed || renamed->Key != old)
         return;
-    TCategories::RenameCategory(FDatabases.ADOQuery2, old, name);
-
     QModelIndex target;
     for (int row = 0; row < FCatTree->rowCount(); ++row) {
         const QModelIndex candidate = FCatTree->index(row, 0);
@@ -403,6 +411,11 @@ void TMoviscope_Main::MergeCategories(const QPersistentModelIndex& node, const Q
             break;
         }
     }
+    // Members are read before the tables change, so neither node reads the joined rows.
+    FCatTree->FetchChildren(node);
+    if (target.isValid())
+        FCatTree->FetchChildren(target);
+    TCategories::RenameCategory(FDatabases.ADOQuery2, old, name);
     if (!target.isValid()) {
         // Stored by an earlier run but not shown in this one: the node takes the name.
         FCatTree->SetText(node, name, name);
@@ -413,16 +426,16 @@ void TMoviscope_Main::MergeCategories(const QPersistentModelIndex& node, const Q
     std::vector<QString> files;
     for (const auto& child : renamed->Children)
         files.push_back(child->Key);
+    const QPersistentModelIndex into(target);   // its row moves when the renamed node goes
     FCatTree->RemoveNode(node);
-    TLibraryNode* into = FCatTree->NodeOf(target);
     for (const QString& file : files) {
         bool there = false;
-        for (const auto& child : into->Children)
+        for (const auto& child : FCatTree->NodeOf(into)->Children)
             there = there || child->Key == file;
         if (!there)
-            FCatTree->AddNode(target, MakeNode(file, ImgMovie, true, true));
+            FCatTree->AddNode(into, MakeNode(file, ImgMovie, true, true));
     }
-    TreeView2->setCurrentIndex(target);
+    TreeView2->setCurrentIndex(into);
 }
 
 void TMoviscope_Main::TreeView2DragDrop(const QPoint& at)
@@ -436,6 +449,7 @@ void TMoviscope_Main::TreeView2DragDrop(const QPoint& at)
         n = n->Parent;
     }
     const QString category = n->Key;
+    FCatTree->FetchChildren(target);   // read before this drop adds to the table
     for (int row : SelectedListRows()) {
         const TShellItem* e = ShownItem(row);
         if (!e || e->IsFolder || !IsSwfName(e->Path))

@@ -187,13 +187,12 @@ TEST_F(LibraryTest, CategoriesTreeShowsNamesSortedWithTheirMembersInDatabaseOrde
     TCategories categories;
     categories.LoadCategories(query);
     QStringList tree;
-    for (const auto& c : categories.Tree()) {
-        QStringList members;
-        for (int i : c.Members)
-            members << categories.FCatItems[size_t(i)].FileName;
-        tree << c.CatName + ": " + members.join(' ');
+    for (const TCatNmItem& c : categories.FCatNames) {
+        const std::vector<QString> members = categories.LoadMembers(query, c.CatName);
+        tree << c.CatName + ": " + QStringList(members.begin(), members.end()).join(' ');
     }
     EXPECT_EQ(tree, QStringList({"Alpha: /a1.swf", "beta: /b2.swf /b1.swf", "beta: /b2.swf /b1.swf"}));
+    EXPECT_FALSE(query.Active());
 }
 
 TEST_F(LibraryTest, CategoryChangesBindNamesHoldingQuotes)

@@ -86,12 +86,14 @@ protected:
         window->BrowseTo(IdListOfPath(Movies()));
         window->ListView->selectAll();
     }
-    // The labels of a tree, children indented by two spaces per level.
-    static QStringList Labels(const QAbstractItemModel* model, const QModelIndex& parent = {}, int level = 0)
+    // The labels of a tree with every node opened, children indented by two spaces per level.
+    static QStringList Labels(QAbstractItemModel* model, const QModelIndex& parent = {}, int level = 0)
     {
         QStringList labels;
         for (int r = 0; r < model->rowCount(parent); ++r) {
             const QModelIndex i = model->index(r, 0, parent);
+            if (model->canFetchMore(i))
+                model->fetchMore(i);
             labels << QString(level * 2, ' ') + i.data().toString();
             labels << Labels(model, i, level + 1);
         }
