@@ -54,6 +54,7 @@ TMoviscope_Main::TMoviscope_Main(QWidget* parent) : QMainWindow(parent)
                     RunReported([this, row = current.row()] { ListViewSelectItem(row, true); });
             });
     SetupNavigation();
+    SetupLibraryPages();
 
     // A failing step is reported and the steps after it are skipped; the window still opens.
     RunReported([this] { FormCreate(); });
@@ -156,12 +157,23 @@ void TMoviscope_Main::FormActivate()
         FInitSearchLookIn = false;
         FillLookIn();                // search/MainFrmSearch.cpp
     }
-    if (FInitHistory)
-        FInitHistory = false;        // the download history comes later
-    if (FInitCategories)
-        FInitCategories = false;     // the categories tree comes later
-    if (FInitFavorites)
-        FInitFavorites = false;      // the favourites tree comes later
+    // The library pages stay empty when their database could not be opened (reported then).
+    const bool library = FDatabases.ADOConnection2.Connected();
+    if (FInitHistory) {
+        FInitHistory = false;
+        if (library)
+            RunReported([this] { ShowHistory(); });
+    }
+    if (FInitCategories) {
+        FInitCategories = false;
+        if (library)
+            RunReported([this] { LoadCategories(); });
+    }
+    if (FInitFavorites) {
+        FInitFavorites = false;
+        if (library)
+            RunReported([this] { LoadFavorites(); });
+    }
     if (FInitExpandDrives) {
         FInitExpandDrives = false;
         ExpandMyComputer();
@@ -209,6 +221,7 @@ void TMoviscope_Main::FormClose()
 {
     // An open help window goes with the program; with none shown nothing is loaded for this.
     FHtmlHelp.CallHtmlHelp(this, FHelpFile, HH_CLOSE_ALL, 0);
+    ReleaseLibraryLists();
     {
         TShellListModel::TUpdateGuard batch(FListModel);
         FListing.ClearAllItems();

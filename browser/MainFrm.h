@@ -10,6 +10,10 @@
 #include "browser/thumbs/ThumbCache.h"   // thumbnails
 #include "browser/preview/flashFrm.h"     // thumbnails
 #include "browser/listing/PathHistory.h"
+#include "browser/library/Categories.h"
+#include "browser/library/Favorites.h"
+#include "browser/library/History.h"
+#include "browser/library/LibraryTree.h"
 #include "platform/shell/ItemIdList.h"
 #include "platform/mixer/AudioMixer.h"
 
@@ -18,6 +22,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +40,7 @@ class QToolButton;
 class QTreeView;
 class QTimer;                // thumbnails
 class QModelIndex;           // thumbnails
+class QPersistentModelIndex;
 class QStyleOptionViewItem;  // thumbnails
 class QAbstractItemView;
 class QCheckBox;             // search
@@ -165,6 +171,42 @@ public:
     int FSearchGeneration = 0;    // the search whose results the list shows
     std::shared_ptr<TSearchResults> FSearchResults;
     std::shared_ptr<THourglass> FSearchCursor;   // the background-work cursor while a search runs
+    // --- Favorites, categories, download history (library/MainFrmLibrary.cpp)
+    TFavorites FFavorites;                 // FFavItems
+    TCategories FCategories;               // FCatNames, FCatItems, FNewCatCount
+    THistory FHistory;                     // FHistPages, ..., FHistoryView
+    TLibraryTreeModel* FFavTree = nullptr; // TreeView3
+    TLibraryTreeModel* FCatTree = nullptr; // TreeView2
+    TLibraryTreeModel* FHistTree = nullptr;// TreeView1
+    std::vector<QIcon> FCImages, DndImages;
+    // Asked before a renamed category joins another of its new name; true joins them.
+    std::function<bool(const QString& renamed, const QString& existing)> FConfirmMerge;
+    void SetupLibraryPages();
+    void ReleaseLibraryLists();
+    void LoadFavorites();
+    void LoadCategories();
+    std::vector<std::unique_ptr<TLibraryNode>> CategoryMembers(const TLibraryNode& category);
+    void ShowHistory();
+    void AddSelectedToFavorites();
+    void AddFavorite(const QString& path, bool isFolder);
+    void SpeedButton2Click();   // Folders page: "Add To Favorites"
+    void SpeedButton3Click();   // "View by Host"
+    void SpeedButton4Click();   // "View by Date"
+    void SpeedButton5Click();   // Categories: "New"
+    void SpeedButton6Click();   // Categories: "Delete"
+    void SpeedButton7Click();   // Categories: "Rename"
+    void SpeedButton8Click();   // Favorites: "Add to favorites"
+    void SpeedButton9Click();   // Favorites: "Delete"
+    void TreeView3Click(const QModelIndex& node);
+    bool TreeView2Edited(const QModelIndex& node, const QString& text);
+    void MergeCategories(const QPersistentModelIndex& node, const QString& old, const QString& name);
+    void TreeView2DragDrop(const QPoint& at);
+    void TreeView2Click(const QModelIndex& node);
+    void TreeView2DblClick(const QModelIndex& node);
+    void TreeView1MouseDown(Qt::MouseButton button);
+    bool IsListDragSource(QObject* source) const;
+    std::vector<int> SelectedListRows() const;   // rows of the list's selection, in list order
+    void PlayLibraryMovie(const QString& path);
 
     // --- Layout (MainFrmLayout.cpp)
     void ShowPreviewPanel(bool visible);

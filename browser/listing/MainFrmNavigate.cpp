@@ -255,5 +255,5 @@ void TMoviscope_Main::OpenFolderPath(const QString& path)
 {
     if (IsFolderPath(path))
         BrowseToPath(path);
-    // The history tree is reloaded here in every case once the history page exists.
+    ShowHistory();
 }

@@ -212,6 +212,9 @@ void TMoviscope_Main::ApplyViewMode(int mode)
         ListView->setGridSize(QSize(ListColumnWidth, rowHeight));
     }
 
+    // Static movement switches dragging off; the list stays the drag source of the library pages.
+    ListView->setDragEnabled(true);
+
     QAbstractItemView* after = mode == ModeDetails ? static_cast<QAbstractItemView*>(ListViewDetails)
                                                    : static_cast<QAbstractItemView*>(ListView);
     ListViewStack->setCurrentWidget(after);
