@@ -225,14 +225,22 @@ void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, co
         }
         BitmapPaint paint;
         paint.image = TransformedBitmapImage(*bitmap, cx);
+        // A bitmap drawn at its own size, upright, shows its texels unchanged at every quality:
+        // each sample of a pixel reads the texel under the pixel's centre, none is smoothed.
+        const QTransform toDevice = ToQt(style.matrix) * m;
+        const QTransform unshifted = toDevice * ctx.maskShift;
+        const bool ownSize = std::abs(unshifted.m12()) < 1e-6 && std::abs(unshifted.m21()) < 1e-6 &&
+                             std::abs(std::abs(unshifted.m11()) - 1) < 1e-6 &&
+                             std::abs(std::abs(unshifted.m22()) - 1) < 1e-6;
         bool invertible = false;
-        paint.toTexel = (ToQt(style.matrix) * m).inverted(&invertible);
+        paint.toTexel = (ownSize ? unshifted : toDevice).inverted(&invertible);
         if (paint.image.isNull() || !invertible) {
             paints.AddNone();
             return;
         }
         paint.repeat = style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::NonSmoothedRepeatingBitmap;
-        paint.smooth = ctx.smooth && (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
+        paint.smooth = !ownSize && ctx.smooth &&
+                       (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
         paints.AddBitmap(std::move(paint));
     } else if (style.IsGradient()) {
         GradientPaint paint;
