@@ -3,6 +3,7 @@
 #include "engine/render/BitmapCache.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 
@@ -162,7 +163,7 @@ private:
 };
 
 struct Context {
-    Canvas& canvas;
+    Canvas* canvas;
     const Player& player;
     QRectF device;         // the picture in device pixels, for culling
     double stageScale;     // device pixels per twip at stage level
@@ -174,6 +175,7 @@ struct Context {
     int sample = 0;                    // which of them this pass is
     size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
+    bool inLayer = false;                 // drawing into an object's own layer, not the stage
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -193,12 +195,12 @@ void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometr
     if (!shared.half[0]) {
         ctx.edges.Clear();
         AddBorders(ctx.edges, layer.borders, 0, borders, m);
-        ctx.canvas.FillAreas(ctx.edges, nonZero, paints);
+        ctx.canvas->FillAreas(ctx.edges, nonZero, paints);
         return;
     }
     // the sample offsets are whole steps of the fixed-point grid, so the move is exact
     const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    ctx.canvas.FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
+    ctx.canvas->FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
                          std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
 }
 
@@ -266,7 +268,7 @@ void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const C
 {
     ctx.strokePaints.Clear();
     AddPaint(ctx, ctx.strokePaints, style, m, cx);
-    ctx.canvas.FillAreas(ctx.edges, nonZero, ctx.strokePaints);
+    ctx.canvas->FillAreas(ctx.edges, nonZero, ctx.strokePaints);
 }
 
 void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
@@ -294,7 +296,7 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
     if (style.fill && style.fill->IsGradient())
         FillArea(ctx, *style.fill, m, cx, true);
     else
-        ctx.canvas.FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
+        ctx.canvas->FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
 }
 
 bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double margin)
@@ -348,7 +350,7 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
             for (const ShapeGeometry::Fill& fill : layer.fills) {
                 ctx.edges.Clear();
                 AddContours(ctx.edges, fill.contours, placed);
-                ctx.canvas.AddToMask(ctx.edges, shape.nonZeroWinding);
+                ctx.canvas->AddToMask(ctx.edges, shape.nonZeroWinding);
             }
     } else if (obj.sprite) {
         for (const auto& [depth, child] : obj.sprite->List())
@@ -384,6 +386,112 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     }
 }
 
+bool NeedsLayer(const DisplayObject& obj)
+{
+    return BlendModeOf(obj.blendMode) != BlendMode::Normal || !obj.filters.empty() || obj.cacheAsBitmap ||
+           obj.opaqueBackground;
+}
+
+std::vector<FilterParams> FiltersOf(const DisplayObject& obj)
+{
+    std::vector<FilterParams> out;
+    for (const Filter& f : obj.filters) {
+        FilterParams p;
+        if (DecodeFilter(f, p))
+            out.push_back(std::move(p));
+    }
+    return out;
+}
+
+QRectF Bounds(const QTransform& m, const Rect& r)
+{
+    return m.mapRect(QRectF(r.xMin, r.yMin, double(r.xMax) - r.xMin, double(r.yMax) - r.yMin));
+}
+
+// Where an object draws, in device pixels, its filters' reach included.
+QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting)
+{
+    if (!obj.character || nesting > MaxDrawNesting)
+        return {};
+    QRectF out;
+    switch (obj.character->kind) {
+    case Character::Kind::Shape:
+        out = Bounds(m, static_cast<const ShapeCharacter&>(*obj.character).bounds);
+        break;
+    case Character::Kind::Sprite:
+    case Character::Kind::Button:
+        if (obj.sprite)
+            for (const auto& [depth, child] : obj.sprite->List()) {
+                if (!child.character || child.clipDepth > 0 || !child.visible)
+                    continue;
+                QRectF b = ObjectBounds(ctx, child, ToQt(child.matrix) * m, nesting + 1);
+                if (!child.filters.empty() && !b.isEmpty())
+                    b = b.marginsAdded(QMarginsF(FilterMargins(FiltersOf(child), ctx.stageScale * 20)));
+                out |= b;
+            }
+        break;
+    case Character::Kind::Morph:
+    case Character::Kind::Text:
+    case Character::Kind::EditText:
+        if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
+            const double unit = DerivedShapeUnit(*obj.character);
+            out = Bounds(QTransform::fromScale(unit, unit) * m, shape->bounds);
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// Layers larger than this are not drawn: a hostile movie could ask for gigabytes.
+constexpr int64_t MaxLayerPixels = 16'000'000;
+
+// An object drawn into a picture of its own, which its filters then change and its blend mode
+// puts onto what lies below. Only the region the object and its filters reach is drawn.
+void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
+{
+    const BlendMode mode = BlendModeOf(obj.blendMode);
+    // alpha and erase act on the layer that holds them; the stage is none
+    if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !ctx.inLayer)
+        return;
+    const std::vector<FilterParams> filters = FiltersOf(obj);
+    const double pixelScale = ctx.stageScale * 20;
+    QTransform placed = m;
+    const QTransform unshifted = m * ctx.maskShift;
+    if (obj.cacheAsBitmap || !filters.empty() || obj.opaqueBackground) {
+        // a cached picture lands on whole pixels
+        placed = m * QTransform::fromTranslate(std::round(unshifted.dx()) - unshifted.dx(),
+                                               std::round(unshifted.dy()) - unshifted.dy());
+    }
+    const QRectF bounds = ObjectBounds(ctx, obj, placed * ctx.maskShift, nesting);
+    if (bounds.isEmpty() || !bounds.isValid())
+        return;
+    const QMargins grow = FilterMargins(filters, pixelScale);
+    const QRect own = bounds.toAlignedRect();
+    const QRect region = own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    if (region.isEmpty() || int64_t(region.width()) * region.height() > MaxLayerPixels)
+        return;
+    QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    if (obj.opaqueBackground) {
+        Rgba c = *obj.opaqueBackground;
+        c.a = 255;
+        const QRect r = own.translated(-region.topLeft()) & layer.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
+    }
+    Canvas canvas(layer);
+    Context sub{&canvas, ctx.player, QRectF(0, 0, region.width(), region.height()), ctx.stageScale, ctx.smooth,
+                ctx.maskShift, ctx.drawsLeft, {}, ctx.flattened, ctx.sample, ctx.areasDrawn, {}, {}, true};
+    DrawObject(sub, obj, placed * QTransform::fromTranslate(-region.x(), -region.y()), ColorTransform{}, nesting);
+    ctx.drawsLeft = sub.drawsLeft;
+    ctx.areasDrawn = sub.areasDrawn;
+    ApplyFilters(layer, filters, pixelScale);
+    ApplyColorTransform(layer, cx);
+    BlendLayer(*ctx.canvas, layer, region.topLeft(), mode);
+}
+
 void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, const ColorTransform& parentCx,
               int nesting)
 {
@@ -392,7 +500,7 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
     std::vector<uint16_t> masks; // clip depths of the masks in force, innermost last
     for (const auto& [depth, obj] : list) {
         while (!masks.empty() && depth > masks.back()) {
-            ctx.canvas.PopMask();
+            ctx.canvas->PopMask();
             masks.pop_back();
         }
         if (ctx.drawsLeft < 0)
@@ -401,18 +509,21 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
             continue;
         const QTransform m = ToQt(obj.matrix) * parent;
         if (obj.clipDepth > 0) {
-            ctx.canvas.BeginMask();
+            ctx.canvas->BeginMask();
             CollectMask(ctx, obj, m, nesting);
-            ctx.canvas.EndMask();
+            ctx.canvas->EndMask();
             masks.push_back(obj.clipDepth);
             continue;
         }
         if (!obj.visible)
             continue;
-        DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
+        if (NeedsLayer(obj))
+            DrawLayered(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
+        else
+            DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
     }
     while (!masks.empty()) {
-        ctx.canvas.PopMask();
+        ctx.canvas->PopMask();
         masks.pop_back();
     }
 }
@@ -454,7 +565,7 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     image.fill(background);
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
-    Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
+    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
