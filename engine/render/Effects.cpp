@@ -245,7 +245,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
             const Px src = Unpack(row[x]);
             Px out;
             if (f.knockout)
-                out = f.inner ? bevel : Scaled(bevel, 1 - sa);
+                out = bevel;
             else if (f.inner || f.onTop)
                 out = OverPx(bevel, src);
             else
@@ -398,8 +398,9 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
     case 3: // bevel
         if (!r.Has(27))
             return false;
-        f.color = r.Color();     // shadow
+        // the light's colour comes first in the record, then the shadow's
         f.highlight = r.Color();
+        f.color = r.Color();
         f.blurX = r.Fixed16();
         f.blurY = r.Fixed16();
         f.angle = r.Fixed16();

@@ -117,8 +117,8 @@ Bytes BevelFilter(const BevelRecord& r)
 {
     Bytes b;
     PutU8(b, 3);
-    PutColor(b, r.shadow);
     PutColor(b, r.highlight);
+    PutColor(b, r.shadow);
     PutBevelRest(b, r);
     return b;
 }

@@ -35,7 +35,7 @@ Bytes DropShadowFilter(const ShadowRecord& s);
 Bytes GlowFilter(const ShadowRecord& s); // angle and distance unused
 Bytes BlurFilter(double blurX, double blurY, int passes);
 struct BevelRecord {
-    Rgba8 shadow, highlight;
+    Rgba8 shadow, highlight; // written highlight first, as players read them
     double blurX = 1, blurY = 1, angle = 0.785398, distance = 2, strength = 1;
     bool inner = true, knockout = false, onTop = false;
     int passes = 1;
