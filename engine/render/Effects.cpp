@@ -66,40 +66,66 @@ struct Plane {
     float get(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : v[size_t(y) * w + x]; }
 };
 
-// One box pass along a line of n values, stride apart: a box of the given width centred on each,
-// its two end cells counted in part so that any width blurs symmetrically.
-void BoxLine(float* line, int n, ptrdiff_t stride, double size, std::vector<double>& prefix)
+// One box pass: a box of the given width centred on each cell, its two end cells counted in part
+// so that any width blurs symmetrically. Cells outside the plane count as 0. Across runs along
+// each row; down runs a sum per column moving down the rows, so both read memory in order.
+void BoxAcross(Plane& p, double size, std::vector<double>& padded)
 {
     const int r = int(std::floor((size - 1) / 2));
-    const double f = (size - 1) / 2 - r;
-    prefix.assign(size_t(n) + 1, 0.0);
-    for (int i = 0; i < n; ++i)
-        prefix[size_t(i) + 1] = prefix[size_t(i)] + line[i * stride];
-    auto value = [&](int i) { return i < 0 || i >= n ? 0.0 : double(line[i * stride]); };
-    auto sum = [&](int a, int b) { // cells a..b inclusive, clipped
-        a = std::max(a, 0);
-        b = std::min(b, n - 1);
-        return a > b ? 0.0 : prefix[size_t(b) + 1] - prefix[size_t(a)];
-    };
-    std::vector<float> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out[size_t(i)] = float((sum(i - r, i + r) + f * (value(i - r - 1) + value(i + r + 1))) / size);
-    for (int i = 0; i < n; ++i)
-        line[i * stride] = out[size_t(i)];
+    const double f = (size - 1) / 2 - r, scale = 1 / size;
+    const int pad = r + 2;
+    padded.assign(size_t(p.w) + 2 * pad, 0.0);
+    for (int y = 0; y < p.h; ++y) {
+        float* row = p.v.data() + size_t(y) * p.w;
+        std::copy(row, row + p.w, padded.begin() + pad);
+        const double* c = padded.data() + pad;
+        double sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += c[i];
+        for (int x = 0; x < p.w; ++x) {
+            row[x] = float((sum + f * (c[x - r - 1] + c[x + r + 1])) * scale);
+            sum += c[x + r + 1] - c[x - r];
+        }
+    }
+}
+
+void BoxDown(Plane& p, double size, std::vector<double>& sums, Plane& out)
+{
+    const int r = int(std::floor((size - 1) / 2));
+    const double f = (size - 1) / 2 - r, scale = 1 / size;
+    const int w = p.w, h = p.h;
+    auto row = [&](int y) -> const float* { return y < 0 || y >= h ? nullptr : p.v.data() + size_t(y) * w; };
+    sums.assign(size_t(w), 0.0);
+    for (int y = -r; y <= r; ++y)
+        if (const float* a = row(y))
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += a[x];
+    for (int y = 0; y < h; ++y) {
+        float* o = out.v.data() + size_t(y) * w;
+        const float* above = row(y - r - 1);
+        const float* below = row(y + r + 1);
+        for (int x = 0; x < w; ++x) {
+            const double ends = (above ? above[x] : 0.0) + (below ? below[x] : 0.0);
+            o[x] = float((sums[size_t(x)] + f * ends) * scale);
+        }
+        const float* leaving = row(y - r);
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] += (below ? below[x] : 0.0) - (leaving ? leaving[x] : 0.0);
+    }
+    std::swap(p.v, out.v);
 }
 
 void BlurPlane(Plane& p, double sizeX, double sizeY, int passes)
 {
     sizeX = std::min(sizeX, MaxBlur);
     sizeY = std::min(sizeY, MaxBlur);
-    std::vector<double> prefix;
+    std::vector<double> scratch;
+    Plane out(sizeY > 1 ? p.w : 0, sizeY > 1 ? p.h : 0);
     for (int pass = 0; pass < passes; ++pass) {
         if (sizeX > 1)
-            for (int y = 0; y < p.h; ++y)
-                BoxLine(p.v.data() + size_t(y) * p.w, p.w, 1, sizeX, prefix);
+            BoxAcross(p, sizeX, scratch);
         if (sizeY > 1)
-            for (int x = 0; x < p.w; ++x)
-                BoxLine(p.v.data() + x, p.h, p.w, sizeY, prefix);
+            BoxDown(p, sizeY, scratch, out);
     }
 }
 

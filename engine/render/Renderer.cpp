@@ -162,6 +162,37 @@ private:
     std::shared_ptr<FlattenCache> FCache;
 };
 
+// Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
+// the coverage steps the reference player's output shows rather than exact area coverage.
+constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16.0}, {-6 / 16.0, 2 / 16.0},
+                                      {2 / 16.0, 6 / 16.0}};
+
+// The layers of one multisampled picture. A layer is drawn once with all four samples, averaged,
+// then filtered once; every sample pass blends that same picture, rather than each filtering its
+// own. The n-th layer a pass reaches is the n-th of every pass, as with FlattenCache.
+class LayerCache {
+public:
+    struct Entry {
+        std::once_flag once;
+        QRect region;
+        QImage image; // null: nothing to blend
+        int draws = 0;
+    };
+    std::shared_ptr<Entry> Get(size_t n)
+    {
+        std::lock_guard lock(FMutex);
+        if (FEntries.size() <= n)
+            FEntries.resize(n + 1);
+        if (!FEntries[n])
+            FEntries[n] = std::make_shared<Entry>();
+        return FEntries[n];
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::shared_ptr<Entry>> FEntries;
+};
+
 struct Context {
     Canvas* canvas;
     const Player& player;
@@ -176,6 +207,8 @@ struct Context {
     size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
     bool inLayer = false;                 // drawing into an object's own layer, not the stage
+    LayerCache* layers = nullptr;         // set when sample passes share their layers
+    size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -449,47 +482,112 @@ constexpr int64_t MaxLayerPixels = 16'000'000;
 
 // An object drawn into a picture of its own, which its filters then change and its blend mode
 // puts onto what lies below. Only the region the object and its filters reach is drawn.
+struct LayerPlan {
+    QTransform placed;   // the object's transform, a cached picture's moved onto whole pixels
+    QTransform unshifted; // the same without the sample offset
+    QRect region;        // the layer in device pixels
+    QRect own;           // the object's own bounds, for an opaque background
+    std::vector<FilterParams> filters;
+};
+
+bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting, LayerPlan& plan)
+{
+    plan.filters = FiltersOf(obj);
+    plan.placed = m;
+    const QTransform unshifted = m * ctx.maskShift;
+    if (obj.cacheAsBitmap || !plan.filters.empty() || obj.opaqueBackground) {
+        // a cached picture lands on whole pixels
+        plan.placed = m * QTransform::fromTranslate(std::round(unshifted.dx()) - unshifted.dx(),
+                                                    std::round(unshifted.dy()) - unshifted.dy());
+    }
+    plan.unshifted = plan.placed * ctx.maskShift;
+    const QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
+    if (bounds.isEmpty() || !bounds.isValid())
+        return false;
+    const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
+    plan.own = bounds.toAlignedRect();
+    plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
+}
+
+// The object's content in a fresh layer, drawn at the sample offset of shift (device pixels to
+// the sample's pixels); returns the draws it used.
+int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPlan& plan, const QTransform& shift,
+                     int nesting, QImage& layer, FlattenCache* flattened, size_t& areasDrawn)
+{
+    layer = QImage(plan.region.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    if (obj.opaqueBackground) {
+        Rgba c = *obj.opaqueBackground;
+        c.a = 255;
+        const QRect r = plan.own.translated(-plan.region.topLeft()) & layer.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
+    }
+    Canvas canvas(layer);
+    Context sub{&canvas, ctx.player, QRectF(0, 0, plan.region.width(), plan.region.height()), ctx.stageScale,
+                ctx.smooth, shift.inverted(), std::max(ctx.drawsLeft, 0), {}, flattened, ctx.sample, areasDrawn, {}, {},
+                true};
+    DrawObject(sub, obj, plan.unshifted * shift * QTransform::fromTranslate(-plan.region.x(), -plan.region.y()),
+               ColorTransform{}, nesting);
+    areasDrawn = sub.areasDrawn;
+    return std::max(ctx.drawsLeft, 0) - sub.drawsLeft;
+}
+
 void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
 {
     const BlendMode mode = BlendModeOf(obj.blendMode);
     // alpha and erase act on the layer that holds them; the stage is none
     if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !ctx.inLayer)
         return;
-    const std::vector<FilterParams> filters = FiltersOf(obj);
+    LayerPlan plan;
+    const bool drawn = PlanLayer(ctx, obj, m, nesting, plan);
     const double pixelScale = ctx.stageScale * 20;
-    QTransform placed = m;
-    const QTransform unshifted = m * ctx.maskShift;
-    if (obj.cacheAsBitmap || !filters.empty() || obj.opaqueBackground) {
-        // a cached picture lands on whole pixels
-        placed = m * QTransform::fromTranslate(std::round(unshifted.dx()) - unshifted.dx(),
-                                               std::round(unshifted.dy()) - unshifted.dy());
-    }
-    const QRectF bounds = ObjectBounds(ctx, obj, placed * ctx.maskShift, nesting);
-    if (bounds.isEmpty() || !bounds.isValid())
+    if (ctx.layers && !ctx.inLayer) {
+        const std::shared_ptr<LayerCache::Entry> entry = ctx.layers->Get(ctx.layersDrawn++);
+        std::call_once(entry->once, [&] {
+            if (!drawn)
+                return;
+            // the four samples of the content, averaged, filtered once
+            std::array<QImage, 4> samples;
+            size_t unused = 0;
+            for (int i = 0; i < 4; ++i)
+                entry->draws = DrawLayerContent(ctx, obj, plan, QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
+                                                nesting, samples[size_t(i)], nullptr, unused);
+            QImage& out = samples[0];
+            for (int y = 0; y < out.height(); ++y) {
+                uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+                const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
+                const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
+                const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
+                for (int x = 0; x < out.width(); ++x) {
+                    uint32_t v = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t sum = ((o[x] >> shift) & 0xFF) + ((r1[x] >> shift) & 0xFF) +
+                                             ((r2[x] >> shift) & 0xFF) + ((r3[x] >> shift) & 0xFF);
+                        v |= ((sum + 2) / 4) << shift;
+                    }
+                    o[x] = v;
+                }
+            }
+            ApplyFilters(out, plan.filters, pixelScale);
+            ApplyColorTransform(out, cx);
+            entry->region = plan.region;
+            entry->image = std::move(out);
+        });
+        ctx.drawsLeft -= entry->draws;
+        if (drawn && !entry->image.isNull() && entry->region == plan.region)
+            BlendLayer(*ctx.canvas, entry->image, plan.region.topLeft(), mode);
         return;
-    const QMargins grow = FilterMargins(filters, pixelScale);
-    const QRect own = bounds.toAlignedRect();
-    const QRect region = own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
-    if (region.isEmpty() || int64_t(region.width()) * region.height() > MaxLayerPixels)
-        return;
-    QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(0);
-    if (obj.opaqueBackground) {
-        Rgba c = *obj.opaqueBackground;
-        c.a = 255;
-        const QRect r = own.translated(-region.topLeft()) & layer.rect();
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
     }
-    Canvas canvas(layer);
-    Context sub{&canvas, ctx.player, QRectF(0, 0, region.width(), region.height()), ctx.stageScale, ctx.smooth,
-                ctx.maskShift, ctx.drawsLeft, {}, ctx.flattened, ctx.sample, ctx.areasDrawn, {}, {}, true};
-    DrawObject(sub, obj, placed * QTransform::fromTranslate(-region.x(), -region.y()), ColorTransform{}, nesting);
-    ctx.drawsLeft = sub.drawsLeft;
-    ctx.areasDrawn = sub.areasDrawn;
-    ApplyFilters(layer, filters, pixelScale);
+    if (!drawn)
+        return;
+    QImage layer;
+    ctx.drawsLeft -= DrawLayerContent(ctx, obj, plan, ctx.maskShift.inverted(), nesting, layer, ctx.flattened,
+                                      ctx.areasDrawn);
+    ApplyFilters(layer, plan.filters, pixelScale);
     ApplyColorTransform(layer, cx);
-    BlendLayer(*ctx.canvas, layer, region.topLeft(), mode);
+    BlendLayer(*ctx.canvas, layer, plan.region.topLeft(), mode);
 }
 
 void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, const ColorTransform& parentCx,
@@ -560,13 +658,14 @@ namespace {
 // picture of the area's size and format, overwritten).
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
-                FlattenCache* flattened = nullptr, int sample = 0)
+                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr)
 {
     image.fill(background);
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
+    ctx.layers = layers;
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 
@@ -576,10 +675,6 @@ QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premul
 // a player drawing frame after frame would otherwise fault in fresh pages for all four each time.
 constexpr int64_t MaxKeptSamplePixels = 1'200'000;
 
-// Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
-// the coverage steps the reference player's output shows rather than exact area coverage.
-constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16.0}, {-6 / 16.0, 2 / 16.0},
-                                      {2 / 16.0, 6 / 16.0}};
 
 QImage Multisampled(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
                     double stageScale, bool smooth)
@@ -594,9 +689,10 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
         sample.bits(); // unshared here, before two threads write into them
     }
     const CacheUse flattened(player);
+    LayerCache layers;
     auto pass = [&](int i) {
         RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                   flattened.get(), i);
+                   flattened.get(), i, &layers);
     };
     // The four samples averaged into the first, rows y0 .. y1 - 1.
     auto combine = [&samples, &area](int y0, int y1) {
