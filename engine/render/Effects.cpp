@@ -144,7 +144,7 @@ Plane AlphaOf(const QImage& img)
 
 inline uint32_t Pack(float a, float r, float g, float b)
 {
-    auto q = [](float v) { return uint32_t(std::clamp(int(std::lround(v * 255.0f)), 0, 255)); };
+    auto q = [](float v) { return uint32_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
     uint32_t A = q(a), R = std::min(q(r), A), G = std::min(q(g), A), B = std::min(q(b), A);
     return (A << 24) | (R << 16) | (G << 8) | B;
 }
@@ -222,8 +222,14 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
                                      : blurred.at(x - off.x(), y - off.y()))
                               : blurred.get(x - off.x(), y - off.y());
             v = std::min(1.0f, v * strength);
-            const Px shadow = gradient ? ramp[size_t(std::lround(v * 255))] : PremulOf(f.color, v);
-            const Px src = Unpack(row[x]);
+            const uint32_t here = row[x];
+            // nothing cast here, or an opaque object over the shadow: the pixel stays
+            if (!f.inner && !f.knockout && !f.hideObject && (v <= 0 || (here >> 24) == 255))
+                continue;
+            if (f.inner && (v <= 0 || (here >> 24) == 0) && !f.knockout && !f.hideObject)
+                continue;
+            const Px shadow = gradient ? ramp[size_t(int(v * 255 + 0.5f))] : PremulOf(f.color, v);
+            const Px src = Unpack(here);
             const float sa = alpha.at(x, y);
             Px out;
             if (f.inner) {
@@ -257,9 +263,11 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
         for (int x = 0; x < img.width(); ++x) {
             const float v = std::clamp((blurred.get(x - off.x(), y - off.y()) - blurred.get(x + off.x(), y + off.y())) *
                                            strength, -1.0f, 1.0f);
+            if (v == 0 && !gradient && !f.knockout)
+                continue; // no light and no shadow here
             Px bevel;
             if (gradient)
-                bevel = ramp[size_t(std::clamp(int(std::lround(127.5f + v * 127.5f)), 0, 255))];
+                bevel = ramp[size_t(std::clamp(int(128.0f + v * 127.5f), 0, 255))];
             else
                 bevel = v > 0 ? PremulOf(f.color, v) : PremulOf(f.highlight, -v);
             const float sa = alpha.at(x, y);
@@ -368,6 +376,16 @@ void ColorMatrix(QImage& img, const FilterParams& f)
             row[x] = PremultipliedOf(out[0], out[1], out[2], out[3]);
         }
     }
+}
+
+// Each 8-bit channel of x times a / 255, rounded.
+inline uint32_t ByteMulOf(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xFF00FF) * a;
+    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+    return x | t;
 }
 
 inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
@@ -654,7 +672,7 @@ void BlendLayer(Canvas& canvas, const QImage& layer, QPoint at, BlendMode mode)
                 if (a == 255)
                     row[x] = s;
                 else if (a != 0)
-                    row[x] = BlendPixel(s, row[x], BlendMode::Normal);
+                    row[x] = s + ByteMulOf(row[x], 255 - a);
                 continue;
             }
             row[x] = BlendPixel(s, row[x], mode);
