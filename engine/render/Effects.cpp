@@ -53,7 +53,9 @@ private:
 // Blur sizes past this are cut: a hostile movie must not ask for a blur over millions of pixels.
 constexpr double MaxBlur = 255;
 
-// The distance each box pass reaches on one side.
+// A blur of a given size is a box of whole pixels, the odd width nearest below it: a box centred
+// on each pixel, as far on either side.
+int BoxRadius(double size) { return size > 1 ? int(std::floor((size - 1) / 2)) : 0; }
 int BoxReach(double size) { return size > 1 ? int(std::ceil((size - 1) / 2)) : 0; }
 
 // A picture as four planes of premultiplied channels, 0..1, or one plane of alpha.
@@ -192,6 +194,10 @@ std::array<Px, 256> Ramp(const std::vector<Rgba>& colors, const std::vector<uint
     return ramp;
 }
 
+// A blur's box width in device pixels. A blur of 1 leaves a pixel as it is at every scale: what
+// lies past that one pixel is what grows with the stage.
+double DeviceBlur(double blur, double scale) { return blur <= 1 ? blur : (blur - 1) * scale + 1; }
+
 // The offset of a shadow or bevel, in whole device pixels.
 QPoint Offset(const FilterParams& f, double scale)
 {
@@ -208,7 +214,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
         for (float& v : blurred.v)
             v = 1 - v;
     // an inner shadow is what the outside casts, so the outside counts as solid
-    BlurPlane(blurred, f.blurX * scale, f.blurY * scale, f.passes);
+    BlurPlane(blurred, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
     const QPoint off = f.kind == FilterParams::Kind::DropShadow ? Offset(f, scale) : QPoint();
     const bool gradient = f.kind == FilterParams::Kind::GradientGlow;
     const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
@@ -253,7 +259,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
 {
     const Plane alpha = AlphaOf(img);
     Plane blurred = alpha;
-    BlurPlane(blurred, f.blurX * scale, f.blurY * scale, f.passes);
+    BlurPlane(blurred, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
     const QPoint off = Offset(f, scale);
     const bool gradient = f.kind == FilterParams::Kind::GradientBevel;
     const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
@@ -291,7 +297,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
 
 void BlurFilter(QImage& img, const FilterParams& f, double scale)
 {
-    BoxBlur(img, f.blurX * scale, f.blurY * scale, f.passes);
+    BoxBlur(img, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
 }
 
 // Convolution and colour matrix work on straight (not premultiplied) colours.
@@ -503,8 +509,8 @@ QMargins FilterMargins(const std::vector<FilterParams>& filters, double scale)
         using K = FilterParams::Kind;
         if (f.kind == K::ColorMatrix || f.kind == K::Convolution)
             continue;
-        const int rx = BoxReach(std::min(f.blurX * scale, MaxBlur)) * f.passes;
-        const int ry = BoxReach(std::min(f.blurY * scale, MaxBlur)) * f.passes;
+        const int rx = BoxReach(std::min(DeviceBlur(f.blurX, scale), MaxBlur)) * f.passes;
+        const int ry = BoxReach(std::min(DeviceBlur(f.blurY, scale), MaxBlur)) * f.passes;
         QPoint off;
         if (f.kind == K::DropShadow || f.kind == K::Bevel || f.kind == K::GradientBevel)
             off = Offset(f, scale);

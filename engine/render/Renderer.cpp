@@ -483,7 +483,7 @@ constexpr int64_t MaxLayerPixels = 16'000'000;
 // An object drawn into a picture of its own, which its filters then change and its blend mode
 // puts onto what lies below. Only the region the object and its filters reach is drawn.
 struct LayerPlan {
-    QTransform placed;   // the object's transform, a cached picture's moved onto whole pixels
+    QTransform placed;   // the object's transform
     QTransform unshifted; // the same without the sample offset
     QRect region;        // the layer in device pixels
     QRect own;           // the object's own bounds, for an opaque background
@@ -494,12 +494,6 @@ bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m
 {
     plan.filters = FiltersOf(obj);
     plan.placed = m;
-    const QTransform unshifted = m * ctx.maskShift;
-    if (obj.cacheAsBitmap || !plan.filters.empty() || obj.opaqueBackground) {
-        // a cached picture lands on whole pixels
-        plan.placed = m * QTransform::fromTranslate(std::round(unshifted.dx()) - unshifted.dx(),
-                                                    std::round(unshifted.dy()) - unshifted.dy());
-    }
     plan.unshifted = plan.placed * ctx.maskShift;
     const QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
     if (bounds.isEmpty() || !bounds.isValid())

@@ -346,21 +346,31 @@ TEST(Filters, HugeBlurStaysBounded)
 
 // ---- cached bitmaps and opaque backgrounds
 
-TEST(CacheAsBitmap, SnapsToWholePixels)
+TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncached)
 {
-    // a square at 40.5 px: drawn alone it lands on 41 (its left edge on a pixel centre goes right);
-    // cached, the picture is placed on a whole pixel, with no half-covered column either way
-    Place3 p;
-    p.depth = 1;
-    p.characterId = 1;
-    p.matrix = TranslateMatrix(10, 0);
-    p.cacheAsBitmap = 1;
+    // a sprite of two squares at a fraction of a pixel, cached or not: the same pixels, as the
+    // cached picture is drawn where the object is, at every quality
     for (swf::Quality q : {swf::Quality::Low, swf::Quality::High}) {
-        const QImage img = DrawAt(Join({Box(1, 40, 40, 20, 20, {0, 0, 0, 255}), PlaceObject3Tag(p)}), QSize(100, 100), q);
-        for (int x = 38; x < 63; ++x) {
-            const int v = qRed(img.pixel(x, 50));
-            EXPECT_TRUE(v == 0 || v == 255) << "column " << x << " is " << v;
+        QImage pictures[2];
+        for (int cached = 0; cached < 2; ++cached) {
+            Place3 p;
+            p.depth = 1;
+            p.characterId = 3;
+            p.matrix = TranslateMatrix(10, 7);
+            p.cacheAsBitmap = cached;
+            pictures[cached] = DrawAt(Join({Box(1, 20, 20, 30, 30, {255, 0, 0, 255}), Box(2, 40, 40, 30, 30, {0, 0, 255, 128}),
+                                            Sprite(3, Join({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
+                                      QSize(100, 100), q);
         }
+        int differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = pictures[0].pixel(x, y), b = pictures[1].pixel(x, y);
+                differ += std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                          std::abs(qBlue(a) - qBlue(b)) > 1;
+            }
+        EXPECT_EQ(differ, 0) << "quality " << int(q);
+        EXPECT_EQ(pictures[1].pixel(30, 30) & 0xFFFFFF, 0xFF0000u);
     }
 }
 
