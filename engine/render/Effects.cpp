@@ -673,6 +673,8 @@ void BlendLayer(Canvas& canvas, const QImage& layer, QPoint at, BlendMode mode)
             if (mask && !mask[x])
                 continue;
             const uint32_t s = src[x];
+            if (s == 0)
+                continue; // nothing of the layer here changes what is below, in any mode
             if (mode == BlendMode::Normal || mode == BlendMode::Layer) {
                 const uint32_t a = s >> 24;
                 if (a == 255)
