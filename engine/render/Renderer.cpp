@@ -176,8 +176,29 @@ public:
         std::once_flag once;
         QRect region;
         QImage image; // null: nothing to blend
+        bool direct = false; // over the budget: each pass draws the layer itself
         int draws = 0;
+        std::atomic<int> uses{0};
     };
+    // Layers kept for the passes still to come stay within this many pixels; past it a layer is
+    // drawn by each pass, and a layer all four passes have blended is let go.
+    static constexpr int64_t MaxKeptPixels = 24'000'000;
+    bool Keep(const QRect& region)
+    {
+        const int64_t n = int64_t(region.width()) * region.height();
+        if (FKept.fetch_add(n) + n > MaxKeptPixels) {
+            FKept.fetch_sub(n);
+            return false;
+        }
+        return true;
+    }
+    void Used(Entry& e)
+    {
+        if (++e.uses == 4 && !e.image.isNull()) {
+            FKept.fetch_sub(int64_t(e.image.width()) * e.image.height());
+            e.image = QImage();
+        }
+    }
     std::shared_ptr<Entry> Get(size_t n)
     {
         std::lock_guard lock(FMutex);
@@ -191,6 +212,7 @@ public:
 private:
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
+    std::atomic<int64_t> FKept{0};
 };
 
 struct Context {
@@ -207,6 +229,7 @@ struct Context {
     size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
     bool inLayer = false;                 // drawing into an object's own layer, not the stage
+    int layerDepth = 0;                   // layers around what is drawn
     LayerCache* layers = nullptr;         // set when sample passes share their layers
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
 };
@@ -477,8 +500,10 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
     return out;
 }
 
-// Layers larger than this are not drawn: a hostile movie could ask for gigabytes.
+// Layers larger than this are not drawn, nor layers inside more than so many others: a hostile
+// movie could ask for gigabytes.
 constexpr int64_t MaxLayerPixels = 16'000'000;
+constexpr int MaxLayerNesting = 6;
 
 // An object drawn into a picture of its own, which its filters then change and its blend mode
 // puts onto what lies below. Only the region the object and its filters reach is drawn.
@@ -521,7 +546,7 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     Canvas canvas(layer);
     Context sub{&canvas, ctx.player, QRectF(0, 0, plan.region.width(), plan.region.height()), ctx.stageScale,
                 ctx.smooth, shift.inverted(), std::max(ctx.drawsLeft, 0), {}, flattened, ctx.sample, areasDrawn, {}, {},
-                true};
+                true, ctx.layerDepth + 1, nullptr, 0};
     DrawObject(sub, obj, plan.unshifted * shift * QTransform::fromTranslate(-plan.region.x(), -plan.region.y()),
                ColorTransform{}, nesting);
     areasDrawn = sub.areasDrawn;
@@ -534,6 +559,10 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
     // alpha and erase act on the layer that holds them; the stage is none
     if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !ctx.inLayer)
         return;
+    if (ctx.layerDepth >= MaxLayerNesting) {
+        DrawObject(ctx, obj, m, cx, nesting); // deeper layers are drawn plainly, so memory stays bounded
+        return;
+    }
     LayerPlan plan;
     const bool drawn = PlanLayer(ctx, obj, m, nesting, plan);
     const double pixelScale = ctx.stageScale * 20;
@@ -542,6 +571,10 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
         std::call_once(entry->once, [&] {
             if (!drawn)
                 return;
+            if (!ctx.layers->Keep(plan.region)) {
+                entry->direct = true;
+                return;
+            }
             // the four samples of the content, averaged, filtered once
             std::array<QImage, 4> samples;
             size_t unused = 0;
@@ -569,10 +602,13 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             entry->region = plan.region;
             entry->image = std::move(out);
         });
-        ctx.drawsLeft -= entry->draws;
-        if (drawn && !entry->image.isNull() && entry->region == plan.region)
-            BlendLayer(*ctx.canvas, entry->image, plan.region.topLeft(), mode);
-        return;
+        if (!entry->direct) {
+            ctx.drawsLeft -= entry->draws;
+            if (drawn && !entry->image.isNull() && entry->region == plan.region)
+                BlendLayer(*ctx.canvas, entry->image, plan.region.topLeft(), mode);
+            ctx.layers->Used(*entry);
+            return;
+        }
     }
     if (!drawn)
         return;

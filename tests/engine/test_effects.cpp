@@ -344,6 +344,34 @@ TEST(Filters, HugeBlurStaysBounded)
     EXPECT_FALSE(img.isNull());
 }
 
+TEST(Filters, DeeplyNestedFilteredSpritesStillDraw)
+{
+    // twelve sprites inside each other, each blurred: the deeper ones are drawn plainly, the
+    // square inside is still there, darkest at its middle
+    Bytes tags = Box(1, 40, 40, 20, 20, {0, 0, 0, 255});
+    int inner = 1;
+    for (int level = 0; level < 12; ++level) {
+        const uint16_t id = uint16_t(10 + level);
+        Place3 p;
+        p.depth = 1;
+        p.characterId = inner;
+        p.matrix = IdentityMatrix();
+        p.filters = {BlurFilter(2, 2, 1)};
+        PutBytes(tags, Sprite(id, PlaceObject3Tag(p)));
+        inner = id;
+    }
+    Place3 top;
+    top.depth = 1;
+    top.characterId = inner;
+    top.matrix = IdentityMatrix();
+    PutBytes(tags, PlaceObject3Tag(top));
+    for (swf::Quality q : {swf::Quality::Low, swf::Quality::High}) {
+        const QImage img = DrawAt(tags, QSize(100, 100), q);
+        EXPECT_LT(qRed(img.pixel(50, 50)), 60);
+        EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    }
+}
+
 // ---- cached bitmaps and opaque backgrounds
 
 TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncached)
