@@ -50,8 +50,11 @@ private:
     size_t FPos = 0;
 };
 
-// Blur sizes past this are cut: a hostile movie must not ask for a blur over millions of pixels.
+// Blur sizes past this are cut, and passes past so many, and larger convolutions are left out: a
+// hostile movie must not ask for work without end. Authoring tools stay within these.
 constexpr double MaxBlur = 255;
+constexpr int MaxPasses = 15;
+constexpr int MaxConvolutionSide = 15;
 
 // A blur of a given size is a box of whole pixels, the odd width nearest below it: a box centred
 // on each pixel, as far on either side.
@@ -415,7 +418,7 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
         f.hideObject = !(b & 0x20);
         if (passBits == 4)
             f.onTop = b & 0x10;
-        f.passes = std::max(1, b & ((1 << passBits) - 1));
+        f.passes = std::clamp(b & ((1 << passBits) - 1), 1, MaxPasses);
     };
     switch (filter.id) {
     case 0: // drop shadow
@@ -434,7 +437,7 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
             return false;
         f.blurX = r.Fixed16();
         f.blurY = r.Fixed16();
-        f.passes = std::max(1, r.U8() >> 3);
+        f.passes = std::clamp(r.U8() >> 3, 1, MaxPasses);
         return true;
     case 2: // glow
         if (!r.Has(15))
@@ -479,7 +482,7 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
         f.matrixX = r.U8();
         f.matrixY = r.U8();
         const size_t cells = size_t(f.matrixX) * f.matrixY;
-        if (!r.Has(8 + cells * 4 + 5))
+        if (!r.Has(8 + cells * 4 + 5) || f.matrixX > MaxConvolutionSide || f.matrixY > MaxConvolutionSide)
             return false;
         f.divisor = r.Float();
         f.bias = r.Float();

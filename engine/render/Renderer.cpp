@@ -502,7 +502,7 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
 
 // Layers larger than this are not drawn, nor layers inside more than so many others: a hostile
 // movie could ask for gigabytes.
-constexpr int64_t MaxLayerPixels = 16'000'000;
+constexpr int64_t MaxLayerPixels = 8'000'000;
 constexpr int MaxLayerNesting = 6;
 
 // An object drawn into a picture of its own, which its filters then change and its blend mode

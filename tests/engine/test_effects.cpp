@@ -330,6 +330,15 @@ TEST(Filters, DamagedRecordsDrawTheObjectUnfiltered)
     f.id = 5;
     f.data = {200, 200, 0}; // a convolution claiming 40000 cells
     EXPECT_FALSE(swf::DecodeFilter(f, params));
+    // a whole record, but a convolution larger than any player takes: left out
+    swf::Filter big;
+    big.id = 5;
+    big.data.assign(2 + 8 + 16 * 16 * 4 + 5, 0);
+    big.data[0] = big.data[1] = 16;
+    EXPECT_FALSE(swf::DecodeFilter(big, params));
+    big.data.assign(2 + 8 + 15 * 15 * 4 + 5, 0);
+    big.data[0] = big.data[1] = 15;
+    EXPECT_TRUE(swf::DecodeFilter(big, params));
 }
 
 TEST(Filters, HugeBlurStaysBounded)
