@@ -1,8 +1,8 @@
 // Renders one frame of a movie to a PNG:
 //   moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best] IN.swf OUT.png
-// The quality defaults to low: one sample per pixel gives the same pixels on every machine, the
-// pictures reference players write when asked for a frame. Also the freedesktop thumbnailer for
-// .swf files (moviscope.thumbnailer), which asks for high quality.
+// The quality defaults to high (anti-aliased edges, smoothed bitmaps), as a player control draws;
+// low gives one sample per pixel. Also the freedesktop thumbnailer for .swf files
+// (moviscope.thumbnailer).
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
@@ -43,7 +43,7 @@ constexpr int kMaxSide = 8192;
 int main(int argc, char** argv)
 {
     int frame = 0, width = 0, height = 0, fit = 0;
-    swf::Quality quality = swf::Quality::Low;
+    swf::Quality quality = swf::Quality::High;
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

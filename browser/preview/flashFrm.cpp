@@ -56,6 +56,7 @@ TThumbShot RenderThumbShot(const QString& path)
         player.GotoFrame(ThumbFrame(player.TotalFrames()));
         swf::RenderOptions options;
         options.scale = swf::ScaleMode::ShowAll;
+        options.quality = swf::Quality::High; // anti-aliased, as every player control draws by default
         const QImage image = swf::RenderFrameImage(player, QSize(ThumbPictureSize, ThumbPictureSize), options);
         if (image.isNull()) {
             shot.Error = QStringLiteral("Nothing drawn");

@@ -97,6 +97,10 @@ void SpriteInstance::Place(const PlaceObject& p, Dictionary& dictionary, PlayBud
         obj->blendMode = *p.blendMode;
     if (p.hasFilters)
         obj->filters = p.filters;
+    if (p.bitmapCache)
+        obj->cacheAsBitmap = *p.bitmapCache != 0;
+    if (p.opaqueBackground)
+        obj->opaqueBackground = p.opaqueBackground;
     if (p.visible)
         obj->visible = *p.visible != 0;
     if (!modify)

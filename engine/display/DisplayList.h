@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace swf {
 
@@ -20,6 +21,8 @@ struct DisplayObject {
     uint16_t clipDepth = 0;        // > 0: a mask over depths (depth, clipDepth]
     uint8_t blendMode = 0;
     std::vector<Filter> filters;
+    bool cacheAsBitmap = false;
+    std::optional<Rgba> opaqueBackground; // drawn behind the object's bounds
     bool visible = true;
     std::shared_ptr<SpriteInstance> sprite; // for sprite characters
 };

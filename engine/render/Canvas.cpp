@@ -98,17 +98,49 @@ struct GradientSink final : SpanSink {
         }
         return 0;
     }
+    // The ramp entry of ratio t (0..1), blended over a pixel; opaque colours are stored as they are.
+    static void Put(uint32_t& pixel, uint32_t colour)
+    {
+        pixel = (colour >> 24) == 255 ? colour : Over(colour, pixel);
+    }
     void Span(int y, int x0, int x1) override
     {
         uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toGradient;
+        const double py = y + 0.5;
+        // the row's share of the mapping, once per row; the sums keep their order per pixel
+        const double m11 = m.m11(), m12 = m.m12(), m21py = m.m21() * py, m22py = m.m22() * py;
+        const double dx = m.dx(), dy = m.dy();
+        const auto& ramp = paint.ramp;
+        const Gradient::Spread spread = paint.spread;
+        const bool pad = spread != Gradient::Spread::Repeat && spread != Gradient::Spread::Reflect;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
+            // the common kinds in loops of their own: the fill of large areas is most of a frame
+            if (paint.kind == GradientPaint::Kind::Linear) {
+                for (int x = a; x < b; ++x) {
+                    const double u = m11 * (x + 0.5) + m21py + dx;
+                    const double t = pad ? std::clamp((u + 16384) / 32768, 0.0, 1.0) : Spread((u + 16384) / 32768, spread);
+                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
+                }
+                return;
+            }
+            if (paint.kind == GradientPaint::Kind::Radial) {
+                for (int x = a; x < b; ++x) {
+                    const double px = x + 0.5;
+                    const double u = m11 * px + m21py + dx;
+                    const double v = m12 * px + m22py + dy;
+                    const double r = std::sqrt(u * u + v * v) / 16384;
+                    const double t = pad ? std::clamp(r, 0.0, 1.0) : Spread(r, spread);
+                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
+                }
+                return;
+            }
             for (int x = a; x < b; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double u = m.m11() * px + m.m21() * py + m.dx();
-                const double v = m.m12() * px + m.m22() * py + m.dy();
+                const double px = x + 0.5;
+                const double u = m11 * px + m21py + dx;
+                const double v = m12 * px + m22py + dy;
                 const double t = Spread(Position(u, v), paint.spread);
-                row[x] = Over(paint.ramp[std::clamp(int(t * 255 + 0.5), 0, 255)], row[x]);
+                Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
             }
         });
     }

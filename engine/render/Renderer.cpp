@@ -3,6 +3,7 @@
 #include "engine/render/BitmapCache.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 
@@ -161,8 +162,61 @@ private:
     std::shared_ptr<FlattenCache> FCache;
 };
 
+// Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
+// the coverage steps the reference player's output shows rather than exact area coverage.
+constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16.0}, {-6 / 16.0, 2 / 16.0},
+                                      {2 / 16.0, 6 / 16.0}};
+
+// The layers of one multisampled picture. A layer is drawn once with all four samples, averaged,
+// then filtered once; every sample pass blends that same picture, rather than each filtering its
+// own. The n-th layer a pass reaches is the n-th of every pass, as with FlattenCache.
+class LayerCache {
+public:
+    struct Entry {
+        std::once_flag once;
+        QRect region;
+        QImage image; // null: nothing to blend
+        bool direct = false; // over the budget: each pass draws the layer itself
+        int draws = 0;
+        std::atomic<int> uses{0};
+    };
+    // Layers kept for the passes still to come stay within this many pixels; past it a layer is
+    // drawn by each pass, and a layer all four passes have blended is let go.
+    static constexpr int64_t MaxKeptPixels = 24'000'000;
+    bool Keep(const QRect& region)
+    {
+        const int64_t n = int64_t(region.width()) * region.height();
+        if (FKept.fetch_add(n) + n > MaxKeptPixels) {
+            FKept.fetch_sub(n);
+            return false;
+        }
+        return true;
+    }
+    void Used(Entry& e)
+    {
+        if (++e.uses == 4 && !e.image.isNull()) {
+            FKept.fetch_sub(int64_t(e.image.width()) * e.image.height());
+            e.image = QImage();
+        }
+    }
+    std::shared_ptr<Entry> Get(size_t n)
+    {
+        std::lock_guard lock(FMutex);
+        if (FEntries.size() <= n)
+            FEntries.resize(n + 1);
+        if (!FEntries[n])
+            FEntries[n] = std::make_shared<Entry>();
+        return FEntries[n];
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::shared_ptr<Entry>> FEntries;
+    std::atomic<int64_t> FKept{0};
+};
+
 struct Context {
-    Canvas& canvas;
+    Canvas* canvas;
     const Player& player;
     QRectF device;         // the picture in device pixels, for culling
     double stageScale;     // device pixels per twip at stage level
@@ -174,6 +228,10 @@ struct Context {
     int sample = 0;                    // which of them this pass is
     size_t areasDrawn = 0;             // this pass's count, the areas' key in flattened
     AreaPaints layerPaints, strokePaints; // reused for every layer and stroke
+    bool inLayer = false;                 // drawing into an object's own layer, not the stage
+    int layerDepth = 0;                   // layers around what is drawn
+    LayerCache* layers = nullptr;         // set when sample passes share their layers
+    size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -193,12 +251,12 @@ void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometr
     if (!shared.half[0]) {
         ctx.edges.Clear();
         AddBorders(ctx.edges, layer.borders, 0, borders, m);
-        ctx.canvas.FillAreas(ctx.edges, nonZero, paints);
+        ctx.canvas->FillAreas(ctx.edges, nonZero, paints);
         return;
     }
     // the sample offsets are whole steps of the fixed-point grid, so the move is exact
     const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    ctx.canvas.FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
+    ctx.canvas->FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
                          std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
 }
 
@@ -225,14 +283,22 @@ void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, co
         }
         BitmapPaint paint;
         paint.image = TransformedBitmapImage(*bitmap, cx);
+        // A bitmap drawn at its own size, upright, shows its texels unchanged at every quality:
+        // each sample of a pixel reads the texel under the pixel's centre, none is smoothed.
+        const QTransform toDevice = ToQt(style.matrix) * m;
+        const QTransform unshifted = toDevice * ctx.maskShift;
+        const bool ownSize = std::abs(unshifted.m12()) < 1e-6 && std::abs(unshifted.m21()) < 1e-6 &&
+                             std::abs(std::abs(unshifted.m11()) - 1) < 1e-6 &&
+                             std::abs(std::abs(unshifted.m22()) - 1) < 1e-6;
         bool invertible = false;
-        paint.toTexel = (ToQt(style.matrix) * m).inverted(&invertible);
+        paint.toTexel = (ownSize ? unshifted : toDevice).inverted(&invertible);
         if (paint.image.isNull() || !invertible) {
             paints.AddNone();
             return;
         }
         paint.repeat = style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::NonSmoothedRepeatingBitmap;
-        paint.smooth = ctx.smooth && (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
+        paint.smooth = !ownSize && ctx.smooth &&
+                       (style.type == FillStyle::RepeatingBitmap || style.type == FillStyle::ClippedBitmap);
         paints.AddBitmap(std::move(paint));
     } else if (style.IsGradient()) {
         GradientPaint paint;
@@ -258,7 +324,7 @@ void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const C
 {
     ctx.strokePaints.Clear();
     AddPaint(ctx, ctx.strokePaints, style, m, cx);
-    ctx.canvas.FillAreas(ctx.edges, nonZero, ctx.strokePaints);
+    ctx.canvas->FillAreas(ctx.edges, nonZero, ctx.strokePaints);
 }
 
 void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
@@ -286,7 +352,7 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
     if (style.fill && style.fill->IsGradient())
         FillArea(ctx, *style.fill, m, cx, true);
     else
-        ctx.canvas.FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
+        ctx.canvas->FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
 }
 
 bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double margin)
@@ -340,7 +406,7 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
             for (const ShapeGeometry::Fill& fill : layer.fills) {
                 ctx.edges.Clear();
                 AddContours(ctx.edges, fill.contours, placed);
-                ctx.canvas.AddToMask(ctx.edges, shape.nonZeroWinding);
+                ctx.canvas->AddToMask(ctx.edges, shape.nonZeroWinding);
             }
     } else if (obj.sprite) {
         for (const auto& [depth, child] : obj.sprite->List())
@@ -376,6 +442,184 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     }
 }
 
+bool NeedsLayer(const DisplayObject& obj)
+{
+    return BlendModeOf(obj.blendMode) != BlendMode::Normal || !obj.filters.empty() || obj.cacheAsBitmap ||
+           obj.opaqueBackground;
+}
+
+std::vector<FilterParams> FiltersOf(const DisplayObject& obj)
+{
+    std::vector<FilterParams> out;
+    for (const Filter& f : obj.filters) {
+        FilterParams p;
+        if (DecodeFilter(f, p))
+            out.push_back(std::move(p));
+    }
+    return out;
+}
+
+QRectF Bounds(const QTransform& m, const Rect& r)
+{
+    return m.mapRect(QRectF(r.xMin, r.yMin, double(r.xMax) - r.xMin, double(r.yMax) - r.yMin));
+}
+
+// Where an object draws, in device pixels, its filters' reach included.
+QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting)
+{
+    if (!obj.character || nesting > MaxDrawNesting)
+        return {};
+    QRectF out;
+    switch (obj.character->kind) {
+    case Character::Kind::Shape:
+        out = Bounds(m, static_cast<const ShapeCharacter&>(*obj.character).bounds);
+        break;
+    case Character::Kind::Sprite:
+    case Character::Kind::Button:
+        if (obj.sprite)
+            for (const auto& [depth, child] : obj.sprite->List()) {
+                if (!child.character || child.clipDepth > 0 || !child.visible)
+                    continue;
+                QRectF b = ObjectBounds(ctx, child, ToQt(child.matrix) * m, nesting + 1);
+                if (!child.filters.empty() && !b.isEmpty())
+                    b = b.marginsAdded(QMarginsF(FilterMargins(FiltersOf(child), ctx.stageScale * 20)));
+                out |= b;
+            }
+        break;
+    case Character::Kind::Morph:
+    case Character::Kind::Text:
+    case Character::Kind::EditText:
+        if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
+            const double unit = DerivedShapeUnit(*obj.character);
+            out = Bounds(QTransform::fromScale(unit, unit) * m, shape->bounds);
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// Layers larger than this are not drawn, nor layers inside more than so many others: a hostile
+// movie could ask for gigabytes.
+constexpr int64_t MaxLayerPixels = 8'000'000;
+constexpr int MaxLayerNesting = 6;
+
+// An object drawn into a picture of its own, which its filters then change and its blend mode
+// puts onto what lies below. Only the region the object and its filters reach is drawn.
+struct LayerPlan {
+    QTransform placed;   // the object's transform
+    QTransform unshifted; // the same without the sample offset
+    QRect region;        // the layer in device pixels
+    QRect own;           // the object's own bounds, for an opaque background
+    std::vector<FilterParams> filters;
+};
+
+bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting, LayerPlan& plan)
+{
+    plan.filters = FiltersOf(obj);
+    plan.placed = m;
+    plan.unshifted = plan.placed * ctx.maskShift;
+    const QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
+    if (bounds.isEmpty() || !bounds.isValid())
+        return false;
+    const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
+    plan.own = bounds.toAlignedRect();
+    plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
+}
+
+// The object's content in a fresh layer, drawn at the sample offset of shift (device pixels to
+// the sample's pixels); returns the draws it used.
+int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPlan& plan, const QTransform& shift,
+                     int nesting, QImage& layer, FlattenCache* flattened, size_t& areasDrawn)
+{
+    layer = QImage(plan.region.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    if (obj.opaqueBackground) {
+        Rgba c = *obj.opaqueBackground;
+        c.a = 255;
+        const QRect r = plan.own.translated(-plan.region.topLeft()) & layer.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
+    }
+    Canvas canvas(layer);
+    Context sub{&canvas, ctx.player, QRectF(0, 0, plan.region.width(), plan.region.height()), ctx.stageScale,
+                ctx.smooth, shift.inverted(), std::max(ctx.drawsLeft, 0), {}, flattened, ctx.sample, areasDrawn, {}, {},
+                true, ctx.layerDepth + 1, nullptr, 0};
+    DrawObject(sub, obj, plan.unshifted * shift * QTransform::fromTranslate(-plan.region.x(), -plan.region.y()),
+               ColorTransform{}, nesting);
+    areasDrawn = sub.areasDrawn;
+    return std::max(ctx.drawsLeft, 0) - sub.drawsLeft;
+}
+
+void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
+{
+    const BlendMode mode = BlendModeOf(obj.blendMode);
+    // alpha and erase act on the layer that holds them; the stage is none
+    if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !ctx.inLayer)
+        return;
+    if (ctx.layerDepth >= MaxLayerNesting) {
+        DrawObject(ctx, obj, m, cx, nesting); // deeper layers are drawn plainly, so memory stays bounded
+        return;
+    }
+    LayerPlan plan;
+    const bool drawn = PlanLayer(ctx, obj, m, nesting, plan);
+    const double pixelScale = ctx.stageScale * 20;
+    if (ctx.layers && !ctx.inLayer) {
+        const std::shared_ptr<LayerCache::Entry> entry = ctx.layers->Get(ctx.layersDrawn++);
+        std::call_once(entry->once, [&] {
+            if (!drawn)
+                return;
+            if (!ctx.layers->Keep(plan.region)) {
+                entry->direct = true;
+                return;
+            }
+            // the four samples of the content, averaged, filtered once
+            std::array<QImage, 4> samples;
+            size_t unused = 0;
+            for (int i = 0; i < 4; ++i)
+                entry->draws = DrawLayerContent(ctx, obj, plan, QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
+                                                nesting, samples[size_t(i)], nullptr, unused);
+            QImage& out = samples[0];
+            for (int y = 0; y < out.height(); ++y) {
+                uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+                const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
+                const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
+                const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
+                for (int x = 0; x < out.width(); ++x) {
+                    uint32_t v = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t sum = ((o[x] >> shift) & 0xFF) + ((r1[x] >> shift) & 0xFF) +
+                                             ((r2[x] >> shift) & 0xFF) + ((r3[x] >> shift) & 0xFF);
+                        v |= ((sum + 2) / 4) << shift;
+                    }
+                    o[x] = v;
+                }
+            }
+            ApplyFilters(out, plan.filters, pixelScale);
+            ApplyColorTransform(out, cx);
+            entry->region = plan.region;
+            entry->image = std::move(out);
+        });
+        if (!entry->direct) {
+            ctx.drawsLeft -= entry->draws;
+            if (drawn && !entry->image.isNull() && entry->region == plan.region)
+                BlendLayer(*ctx.canvas, entry->image, plan.region.topLeft(), mode);
+            ctx.layers->Used(*entry);
+            return;
+        }
+    }
+    if (!drawn)
+        return;
+    QImage layer;
+    ctx.drawsLeft -= DrawLayerContent(ctx, obj, plan, ctx.maskShift.inverted(), nesting, layer, ctx.flattened,
+                                      ctx.areasDrawn);
+    ApplyFilters(layer, plan.filters, pixelScale);
+    ApplyColorTransform(layer, cx);
+    BlendLayer(*ctx.canvas, layer, plan.region.topLeft(), mode);
+}
+
 void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, const ColorTransform& parentCx,
               int nesting)
 {
@@ -384,7 +628,7 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
     std::vector<uint16_t> masks; // clip depths of the masks in force, innermost last
     for (const auto& [depth, obj] : list) {
         while (!masks.empty() && depth > masks.back()) {
-            ctx.canvas.PopMask();
+            ctx.canvas->PopMask();
             masks.pop_back();
         }
         if (ctx.drawsLeft < 0)
@@ -393,18 +637,21 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
             continue;
         const QTransform m = ToQt(obj.matrix) * parent;
         if (obj.clipDepth > 0) {
-            ctx.canvas.BeginMask();
+            ctx.canvas->BeginMask();
             CollectMask(ctx, obj, m, nesting);
-            ctx.canvas.EndMask();
+            ctx.canvas->EndMask();
             masks.push_back(obj.clipDepth);
             continue;
         }
         if (!obj.visible)
             continue;
-        DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
+        if (NeedsLayer(obj))
+            DrawLayered(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
+        else
+            DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
     }
     while (!masks.empty()) {
-        ctx.canvas.PopMask();
+        ctx.canvas->PopMask();
         masks.pop_back();
     }
 }
@@ -441,13 +688,14 @@ namespace {
 // picture of the area's size and format, overwritten).
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
-                FlattenCache* flattened = nullptr, int sample = 0)
+                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr)
 {
     image.fill(background);
     Canvas canvas(image);
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
-    Context ctx{canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
+    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
+    ctx.layers = layers;
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 
@@ -457,10 +705,6 @@ QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premul
 // a player drawing frame after frame would otherwise fault in fresh pages for all four each time.
 constexpr int64_t MaxKeptSamplePixels = 1'200'000;
 
-// Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
-// the coverage steps the reference player's output shows rather than exact area coverage.
-constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16.0}, {-6 / 16.0, 2 / 16.0},
-                                      {2 / 16.0, 6 / 16.0}};
 
 QImage Multisampled(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
                     double stageScale, bool smooth)
@@ -475,9 +719,10 @@ QImage Multisampled(const Player& player, const QTransform& base, const QRect& a
         sample.bits(); // unshared here, before two threads write into them
     }
     const CacheUse flattened(player);
+    LayerCache layers;
     auto pass = [&](int i) {
         RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                   flattened.get(), i);
+                   flattened.get(), i, &layers);
     };
     // The four samples averaged into the first, rows y0 .. y1 - 1.
     auto combine = [&samples, &area](int y0, int y1) {
