@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cstdint>
@@ -335,6 +336,17 @@ void TReelstage_Main::SetFullScreen(bool on)
     if (on == FFullScreen)
         return;
     FFullScreen = on;
+    // Escape leaves full screen; it is a key of the window only while full screen lasts.
+    auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"));
+    if (!escape) {
+        escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setObjectName(QStringLiteral("LeaveFullScreen"));
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (FFullScreen)
+                Action(QStringLiteral("FullScreen1"))->trigger();
+        });
+    }
+    escape->setEnabled(on);
     for (const char* name : {"OrigalSize1", "OrigalSize2"})
         Action(QString::fromLatin1(name))->setEnabled(!on);
     const bool wasVisible = isVisible();

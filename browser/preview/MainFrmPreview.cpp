@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -200,6 +201,19 @@ void TMoviscope_Main::SelectPreviousEntry()
 
 void TMoviscope_Main::SetFullScreen(bool on)
 {
+    // Escape leaves full screen, the way every full-screen window does; it is a key of
+    // the window only while full screen lasts.
+    auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"));
+    if (!escape) {
+        escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setObjectName(QStringLiteral("LeaveFullScreen"));
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (FFullScreen)
+                Action(QStringLiteral("FullScreen1"))->trigger();
+        });
+    }
+    escape->setEnabled(on);
+
     ShowListPanel(!on);
     ShowNavigation(!on);
 

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,25 @@ TEST_F(PlayerTest, FullScreenItemsStayInStepAndRestoreTheBounds)
     EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->geometry(), before);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(PlayerTest, EscapeLeavesFullScreen)
+{
+    auto window = Open({QStringLiteral("reelstage"), Str(movie300)});
+    QApplication::setActiveWindow(window.get());
+    const QRect before = window->geometry();
+    QTest::keyClick(window->Flash, Qt::Key_Escape);   // not full screen: nothing happens
+    EXPECT_FALSE(window->FullScreen());
+    Trigger(*window, "FullScreen1");
+    ASSERT_TRUE(window->FullScreen());
+    QApplication::setActiveWindow(window.get());
+    window->Flash->setFocus();
+    QTest::keyClick(window->Flash, Qt::Key_Escape);
+    frametest::Pump(20);
+    EXPECT_FALSE(window->FullScreen());
+    EXPECT_FALSE(window->Action(QStringLiteral("FullScreen1"))->isChecked());
+    EXPECT_FALSE(window->Action(QStringLiteral("FullScreen2"))->isChecked());
+    EXPECT_EQ(window->geometry(), before);
 }
 
 TEST_F(PlayerTest, OpenCloseAndHundredPercent)
