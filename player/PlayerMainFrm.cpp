@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +132,25 @@ QString DefaultOpenDialog(QWidget* owner)
     return QFileDialog::getOpenFileName(owner, QString(), QString(), OpenDialogFilter);
 }
 
+QString MovieProblemText(const QString& path)
+{
+    return QString::fromStdString(MovieProblem(std::filesystem::path(QFile::encodeName(path).toStdString())));
+}
+
+// A damaged movie whose header still reads plays as far as it goes; one without a header
+// leaves nothing to play.
+bool Playable(const QString& problem, const QString& path)
+{
+    if (problem.isEmpty())
+        return true;
+    TSWFHeader header{};
+    try {
+        return ReadSWFHeader(std::filesystem::path(QFile::encodeName(path).toStdString()), header);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TReelstage_Main::TReelstage_Main(const QStringList& arguments, QWidget* parent)
@@ -226,9 +246,15 @@ void TReelstage_Main::FormCreate(const QStringList& arguments)
     Flash->setLoop(true);
     if (arguments.size() > 1) {
         const QString movie = arguments.at(1);
-        FitWindowToMovie(movie);
-        Flash->setMovie(movie);
-        Flash->Play();
+        // What is wrong with the movie is said once the window is up, so the user sees both.
+        const QString problem = MovieProblemText(movie);
+        if (!problem.isEmpty())
+            QTimer::singleShot(0, this, [problem] { ShowDefaultError(problem); });
+        if (Playable(problem, movie)) {
+            FitWindowToMovie(movie);
+            Flash->setMovie(movie);
+            Flash->Play();
+        }
     }
     if (QScreen* desktop = screen()) {
         const QRect area = desktop->availableGeometry();
@@ -282,6 +308,11 @@ void TReelstage_Main::Open1Click()
     const QString file = OpenDialog1 ? OpenDialog1(this) : QString();
     if (file.isEmpty())
         return;
+    const QString problem = MovieProblemText(file);
+    if (!problem.isEmpty())
+        ShowDefaultError(problem);
+    if (!Playable(problem, file))
+        return;   // the movie playing before goes on
     if (Action(QStringLiteral("OrigalSize1"))->isEnabled())
         FitWindowToMovie(file);
     Flash->setMovie(file);

@@ -25,6 +25,8 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -97,7 +99,15 @@ void TMoviscope_Main::ListViewSelectItem(int index, bool selected)
             // A read error passes on to the default report with the cursor back and the
             // entry still pending.
             THourglass hourglass;
-            ReadSWFHeader(QFile::encodeName(path).toStdString(), header);
+            const std::filesystem::path file(QFile::encodeName(path).toStdString());
+            try {
+                ReadSWFHeader(file, header);
+            } catch (const std::exception& e) {
+                // The reader's own words ("Error") tell the user nothing; say which movie
+                // and what is wrong with it.
+                const std::string problem = MovieProblem(file);
+                throw std::runtime_error(problem.empty() ? e.what() : problem);
+            }
         }
         entry->Header = header;
         entry->HeaderPending = false;

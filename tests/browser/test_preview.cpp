@@ -259,7 +259,7 @@ TEST_F(PreviewTest, UnreadableHeaderIsReportedAndLeftPending)
     Select("bad.swf");
 
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Error");
+    EXPECT_EQ(errors[0], "bad.swf has a damaged compressed body");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor not restored";
     EXPECT_TRUE(window->ShownItem(RowOf("bad.swf"))->HeaderPending);
     ExpectPanelsThreeToFiveEmpty();

@@ -241,6 +241,55 @@ TEST_F(PlayerTest, EscapeLeavesFullScreen)
     EXPECT_EQ(window->geometry(), before);
 }
 
+// A damaged or missing movie is named with what is wrong with it, from the command line and
+// from Open alike; the window stays and goes on with what it had.
+TEST_F(PlayerTest, DamagedMoviesSayWhatIsWrongAndTheWindowStays)
+{
+    const swftest::Bytes whole = swftest::ReadFileBytes(movie300);
+    swftest::Bytes cut = whole;
+    cut.resize(whole.size() / 2);
+    swftest::WriteFileBytes(dir / "cut.swf", cut);
+    swftest::WriteFileBytes(dir / "notes.swf", {'n', 'o', 't', 'e', 's'});
+    swftest::Bytes packed = swftest::SwfWriter(8).End().Build(swftest::Packing::Zlib);
+    packed[8] = packed[9] = 0;
+    swftest::WriteFileBytes(dir / "broken.swf", packed);
+    const std::string size = std::to_string(whole.size());
+    const struct {
+        const char* file;
+        QString said;
+        bool plays;   // what is there of it is played
+    } cases[] = {
+        {"gone.swf", "gone.swf does not exist", false},
+        {"notes.swf", "notes.swf is not a Flash movie", false},
+        {"broken.swf", "broken.swf has a damaged compressed body", false},
+        {"cut.swf", QString::fromStdString("cut.swf is cut off after " + std::to_string(cut.size()) + " of " + size + " bytes"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Str(dir / c.file);
+        errors.clear();
+        auto window = Open({QStringLiteral("reelstage"), path});
+        EXPECT_EQ(errors, QStringList{c.said});
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Flash->Movie(), c.plays ? path : QString());
+        if (!c.plays)
+            EXPECT_EQ(window->size(), QSize(487, 416)) << "the window keeps its size";
+
+        // Then a whole movie opens and plays in the same window.
+        window->OpenDialog1 = [&](QWidget*) { return Str(movie300); };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(window->ClientSize(), QSize(300, 200));
+        EXPECT_TRUE(WaitReady(*window));
+
+        // Open with the damaged movie: the message, and the movie before plays on.
+        errors.clear();
+        window->OpenDialog1 = [&](QWidget*) { return path; };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(errors, QStringList{c.said});
+        EXPECT_EQ(window->Flash->Movie(), c.plays ? path : Str(movie300));
+    }
+}
+
 TEST_F(PlayerTest, OpenCloseAndHundredPercent)
 {
     auto window = Open();
