@@ -290,6 +290,49 @@ TEST_F(PlayerTest, DamagedMoviesSayWhatIsWrongAndTheWindowStays)
     }
 }
 
+// A stage larger than the screen opens scaled into the screen's available area, whole and on
+// it; opening another movie, or "100%", keeps the window on the screen wherever it was.
+TEST_F(PlayerTest, WindowStaysOnTheScreen)
+{
+    const auto tall = dir / "tall.swf";
+    frametest::WriteMovie(tall, 1024, 1555, 5, QRect(10, 10, 100, 100));
+    const auto wide = dir / "wide.swf";
+    frametest::WriteMovie(wide, 4000, 300, 5, QRect(10, 10, 100, 100));
+    const auto onScreen = [](TReelstage_Main& w) {
+        const QRect area = w.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(w.frameGeometry())) << "area " << area.width() << "x" << area.height() << " min " << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height() << " window " << w.frameGeometry().x() << ","
+                                                       << w.frameGeometry().y() << " " << w.frameGeometry().width()
+                                                       << "x" << w.frameGeometry().height();
+    };
+    const struct {
+        std::filesystem::path movie;
+        double aspect;
+    } cases[] = {{tall, 1024.0 / 1555}, {wide, 4000.0 / 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie.filename().string());
+        auto window = Open({QStringLiteral("reelstage"), Str(c.movie)});
+        onScreen(*window);
+        const QSize client = window->ClientSize();
+        EXPECT_NEAR(double(client.width()) / client.height(), c.aspect, c.aspect * 0.02) << "the stage's proportions";
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_TRUE(window->frameGeometry().width() >= area.width() - 2 || window->frameGeometry().height() >= area.height() - 2)
+            << "as large as the screen allows";
+
+        // Elsewhere on the screen, another movie, then "100%".
+        window->move(area.right() - 60, area.bottom() - 60);
+        window->OpenDialog1 = [&](QWidget*) { return Str(movie550); };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(window->ClientSize(), QSize(550, 400));
+        onScreen(*window);
+        window->move(area.right() - 60, area.bottom() - 60);
+        window->OpenDialog1 = [&](QWidget*) { return Str(c.movie); };
+        Trigger(*window, "Open1");
+        onScreen(*window);
+        Trigger(*window, "OrigalSize1");
+        onScreen(*window);
+    }
+}
+
 TEST_F(PlayerTest, OpenCloseAndHundredPercent)
 {
     auto window = Open();
@@ -355,18 +398,24 @@ TEST_F(PlayerTest, QualityLoopAndSteps)
     Trigger(*window, "Loop1");
     EXPECT_TRUE(window->Flash->Loop());
 
+    // A step leaves the movie stopped on the new frame, whether it was playing or not.
     struct Step {
         const char* item;
         int from, to;
+        bool playing;
     };
-    for (const Step& s : {Step{"StepForward1", 2, 3}, Step{"StepForward2", 4, 5}, Step{"StepBack1", 3, 2},
-                          Step{"StepBackward1", 2, 1}}) {
+    for (const Step& s : {Step{"StepForward1", 2, 3, false}, Step{"StepForward2", 4, 5, true},
+                          Step{"StepBack1", 3, 2, true}, Step{"StepBackward1", 2, 1, false}}) {
         SCOPED_TRACE(s.item);
         window->Flash->Stop();
         window->Flash->GotoFrame(s.from);
+        if (s.playing)
+            window->Flash->Play();
         window->Action(QString::fromLatin1(s.item))->trigger();
         EXPECT_EQ(window->Flash->CurrentFrame(), s.to);
-        EXPECT_TRUE(window->Flash->Playing()) << "a step plays on";
+        EXPECT_FALSE(window->Flash->Playing()) << "a step stops";
+        frametest::Pump(300);   // several frames' time at 12 frames a second
+        EXPECT_EQ(window->Flash->CurrentFrame(), s.to) << "and stays on its frame";
     }
     window->Flash->GotoFrame(4);
     Trigger(*window, "Rewind2");
