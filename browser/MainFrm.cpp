@@ -84,7 +84,7 @@ void TMoviscope_Main::FormCreate()
     for (const QString& error : FDatabases.OpenDatabases())
         ShowDefaultError(error);
 
-    ReadSettings(AppDir + QStringLiteral("Moviscope.Ini"));
+    ReadSettings(SettingsPath());
     setWindowTitle(QStringLiteral("Moviscope ") + VersionText);
 
     FListing.FDesktopFolder = DesktopFolder();
@@ -241,5 +241,5 @@ void TMoviscope_Main::FormClose()
         Settings.NavPanelHeight = NavigatePanel->height();
         Settings.SidePanelWidth = Panel1->width();
     }
-    WriteSettings(AppDir + QStringLiteral("Moviscope.Ini"));
+    WriteSettings(SettingsPath());
 }

@@ -83,9 +83,9 @@ const std::vector<TItem>& MainMenuTable()
             {"PreviewPanel1", "&Preview Panel", "", -1, 0, Checked},
             Sep("N5"),
             {"Gogo1", "Goto", "", -1, 0, Plain, {
-                {"Forward2", "Forward"},
-                {"Back1", "Back"},
-                {"Uponeblance1", "Up one Level"},
+                {"Forward2", "Forward", "Alt+Right"},
+                {"Back1", "Back", "Alt+Left"},
+                {"Uponeblance1", "Up one Level", "Alt+Up"},
             }},
             Sep("N3"),
             {"Mode1", "Mode", "", -1, 0, Plain, {

@@ -30,10 +30,17 @@ struct EFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Fills the record from the file's header; true for "FWS" or "CWS" files longer than 22 bytes.
-// Missing file: false, record untouched. Throws EZlibError for a damaged "CWS" body and
+// Fills the record from the file's header; true for "FWS", "CWS" or "ZWS" files longer than 22
+// bytes (a compressed body, zlib or LZMA, sets Compressed).
+// Missing file: false, record untouched. Throws EZlibError for a damaged compressed body and
 // EFileError for a file that cannot be opened.
 bool     ReadSWFHeader(const std::filesystem::path& fileName, TSWFHeader& header);
+// What is wrong with a movie file, in words for its user, naming the file by its name: it is
+// missing or unreadable, "... is not a Flash movie", "... is cut off after N of M bytes"
+// (counted uncompressed), "... has a damaged compressed body". Empty for a whole movie. Reads
+// (and for a compressed movie, inflates) the whole file.
+std::string MovieProblem(const std::filesystem::path& fileName);
+
 // width bits of buffer from bitPosition, most significant bit first; width 0..32.
 uint32_t GetBits(const uint8_t* buffer, uint32_t bitPosition, uint32_t width);
 

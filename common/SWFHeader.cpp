@@ -2,6 +2,7 @@
 #include "common/SWFFile.h"
 
 #include "common/FileBytes.h"
+#include "common/LzmaStream.h"
 #include "common/ZlibStream.h"
 
 #include <cmath>
@@ -65,7 +66,23 @@ bool ReadSWFHeader(const fs::path& fileName, TSWFHeader& header)
 
     uint8_t w[kWindowSize] = {};
     bool result;
-    if (HasSignature(header, "CWS")) {
+    if (HasSignature(header, "ZWS")) {
+        header.Compressed = 1;
+        uint8_t lengthAndProperties[9] = {};
+        if (file.Read(lengthAndProperties, 9) < 9)
+            return false;
+        result = true;
+        swffile::TLzmaInflater inflater(lengthAndProperties + 4);
+        uint8_t chunk[4096];
+        size_t have = 0;
+        while (have < kWindowSize && !inflater.Finished()) {
+            size_t n = file.Read(chunk, sizeof chunk);
+            if (n == 0)
+                break;
+            inflater.Feed(chunk, n);
+            have += inflater.Inflate(w + have, kWindowSize - have);
+        }
+    } else if (HasSignature(header, "CWS")) {
         header.Compressed = 1;
         result = true;
         // Only as much of the body as the first bytes need is read and inflated.

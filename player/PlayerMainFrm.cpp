@@ -13,12 +13,15 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +133,25 @@ QString DefaultOpenDialog(QWidget* owner)
     return QFileDialog::getOpenFileName(owner, QString(), QString(), OpenDialogFilter);
 }
 
+QString MovieProblemText(const QString& path)
+{
+    return QString::fromStdString(MovieProblem(std::filesystem::path(QFile::encodeName(path).toStdString())));
+}
+
+// A damaged movie whose header still reads plays as far as it goes; one without a header
+// leaves nothing to play.
+bool Playable(const QString& problem, const QString& path)
+{
+    if (problem.isEmpty())
+        return true;
+    TSWFHeader header{};
+    try {
+        return ReadSWFHeader(std::filesystem::path(QFile::encodeName(path).toStdString()), header);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TReelstage_Main::TReelstage_Main(const QStringList& arguments, QWidget* parent)
@@ -225,14 +247,21 @@ void TReelstage_Main::FormCreate(const QStringList& arguments)
     Flash->setLoop(true);
     if (arguments.size() > 1) {
         const QString movie = arguments.at(1);
-        FitWindowToMovie(movie);
-        Flash->setMovie(movie);
-        Flash->Play();
+        // What is wrong with the movie is said once the window is up, so the user sees both.
+        const QString problem = MovieProblemText(movie);
+        if (!problem.isEmpty())
+            QTimer::singleShot(0, this, [problem] { ShowDefaultError(problem); });
+        if (Playable(problem, movie)) {
+            FitWindowToMovie(movie);
+            Flash->setMovie(movie);
+            Flash->Play();
+        }
     }
     if (QScreen* desktop = screen()) {
         const QRect area = desktop->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    KeepOnScreen();
 }
 
 QAction* TReelstage_Main::Action(const QString& name) const
@@ -270,10 +299,39 @@ void TReelstage_Main::FitWindowToMovie(const QString& path)
     // A side that comes out negative or beyond any screen is not a stage: keep that side.
     constexpr int64_t kMaxSide = 16384;
     const QSize client = ClientSize();
-    const int width = (w > 0 && w <= kMaxSide) ? int(w) : client.width();
-    const int height = (h > 0 && h <= kMaxSide) ? int(h) : client.height();
-    if (width != client.width() || height != client.height())
-        SetClientSize(width, height);
+    QSize fitted((w > 0 && w <= kMaxSide) ? int(w) : client.width(),
+                 (h > 0 && h <= kMaxSide) ? int(h) : client.height());
+    if (const QScreen* desktop = screen()) {
+        // A stage larger than the screen is shown whole, scaled down into what the screen
+        // leaves for the window (the movie scales with the control).
+        const QRect area = desktop->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        for (int pass = 0; pass < 2; ++pass) {   // the menu bar's height depends on the width
+            int menuHeight = MainMenu1->heightForWidth(fitted.width());
+            if (menuHeight < 0)
+                menuHeight = MainMenu1->sizeHint().height();
+            const QSize room(area.width() - frame.width(), area.height() - frame.height() - menuHeight);
+            if (room.width() > 0 && room.height() > 0 && (fitted.width() > room.width() || fitted.height() > room.height()))
+                fitted = fitted.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        }
+    }
+    if (fitted != client)
+        SetClientSize(fitted.width(), fitted.height());
+    KeepOnScreen();
+}
+
+void TReelstage_Main::KeepOnScreen()
+{
+    const QScreen* desktop = screen();
+    if (!desktop || FFullScreen)
+        return;
+    const QRect area = desktop->availableGeometry();
+    const QRect outer = frameGeometry();
+    // The top left corner comes first: the caption and the menu stay reachable.
+    const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    if (x != outer.left() || y != outer.top())
+        move(x, y);
 }
 
 void TReelstage_Main::Open1Click()
@@ -281,6 +339,11 @@ void TReelstage_Main::Open1Click()
     const QString file = OpenDialog1 ? OpenDialog1(this) : QString();
     if (file.isEmpty())
         return;
+    const QString problem = MovieProblemText(file);
+    if (!problem.isEmpty())
+        ShowDefaultError(problem);
+    if (!Playable(problem, file))
+        return;   // the movie playing before goes on
     if (Action(QStringLiteral("OrigalSize1"))->isEnabled())
         FitWindowToMovie(file);
     Flash->setMovie(file);
@@ -335,6 +398,17 @@ void TReelstage_Main::SetFullScreen(bool on)
     if (on == FFullScreen)
         return;
     FFullScreen = on;
+    // Escape leaves full screen; it is a key of the window only while full screen lasts.
+    auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"));
+    if (!escape) {
+        escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setObjectName(QStringLiteral("LeaveFullScreen"));
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (FFullScreen)
+                Action(QStringLiteral("FullScreen1"))->trigger();
+        });
+    }
+    escape->setEnabled(on);
     for (const char* name : {"OrigalSize1", "OrigalSize2"})
         Action(QString::fromLatin1(name))->setEnabled(!on);
     const bool wasVisible = isVisible();
@@ -367,16 +441,15 @@ void TReelstage_Main::Rewind1Click()
     Flash->Rewind();
 }
 
+// A step is for looking at one frame: the movie stays stopped on it.
 void TReelstage_Main::StepForward1Click()
 {
     Flash->Forward();
-    Flash->Play();
 }
 
 void TReelstage_Main::StepBack1Click()
 {
     Flash->Back();
-    Flash->Play();
 }
 
 void TReelstage_Main::Loop1Click()
@@ -396,6 +469,21 @@ bool TReelstage_Main::eventFilter(QObject* watched, QEvent* event)
     if (watched == Panel1 && event->type() == QEvent::Resize)
         Flash->setFocus();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TReelstage_Main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    // The window's frame is known only once it is on the screen: fit again with it.
+    QTimer::singleShot(0, this, [this] {
+        if (!FFullScreen && !Flash->Movie().isEmpty())
+            FitWindowToMovie(Flash->Movie());
+        else
+            KeepOnScreen();
+    });
 }
 
 void TReelstage_Main::FlashRightButtonDown(const QPoint& globalPos)

@@ -26,9 +26,12 @@ public:
     // The action of a menu item by its component name; nullptr when none.
     QAction* Action(const QString& name) const;
 
-    // Sizes the client area below the menu bar to the movie's stage; a file that does not read
-    // as a movie, or a stage side of 0, leaves that side as it is.
+    // Sizes the client area below the menu bar to the movie's stage, scaled down to fit the
+    // screen's available area when larger; a file that does not read as a movie, or a stage
+    // side of 0, leaves that side as it is. The window is then kept on the screen.
     void FitWindowToMovie(const QString& path);
+    // Moves the window as little as needs be for all of it to be on the screen.
+    void KeepOnScreen();
     // The client area below the menu bar.
     QSize ClientSize() const;
     void SetClientSize(int width, int height);
@@ -65,6 +68,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -72,4 +76,5 @@ private:
     void SetFullScreen(bool on);
 
     bool FFullScreen = false;
+    bool FShownOnce = false;
 };

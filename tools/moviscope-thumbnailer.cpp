@@ -3,6 +3,8 @@
 // The quality defaults to high (anti-aliased edges, smoothed bitmaps), as a player control draws;
 // low gives one sample per pixel. Also the freedesktop thumbnailer for .swf files
 // (moviscope.thumbnailer).
+// A movie that is not a whole Flash movie exits with 1 and says what is wrong with it.
+#include "common/SWFFile.h"
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
@@ -85,6 +87,14 @@ int main(int argc, char** argv)
         return Usage("an input movie and an output picture are needed");
     if (width > kMaxSide || height > kMaxSide || fit > kMaxSide)
         return Usage("the picture size is too large");
+
+    // A movie that is not whole gets no picture: a blank or half-drawn one would be kept by
+    // file managers as if it were the movie's.
+    const std::string problem = MovieProblem(std::filesystem::path(input));
+    if (!problem.empty()) {
+        std::fprintf(stderr, "moviscope-thumbnailer: %s\n", problem.c_str());
+        return 1;
+    }
 
     std::shared_ptr<const swf::MovieDefinition> movie;
     try {

@@ -5,6 +5,7 @@
 #include "platform/shell/ShellIcons.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QTimer>
 #include <functional>
 
@@ -330,4 +331,27 @@ QModelIndex TFolderTreeModel::FindChild(const QModelIndex& parent, const QString
         if (p->children[i]->name == name)
             return createIndex(int(i), 0, p->children[i].get());
     return QModelIndex();
+}
+
+QModelIndex TFolderTreeModel::NearestNode(const TItemIdList& pidl)
+{
+    const auto leadsTo = [&pidl](const TItemIdList& step) {
+        return step.Count() <= pidl.Count() && std::equal(step.ids.begin(), step.ids.end(), pidl.ids.begin());
+    };
+    QModelIndex node = DesktopIndex();
+    while (NodeOf(node)->pidl.Count() < pidl.Count()) {
+        if (canFetchMore(node))
+            fetchMore(node);
+        QModelIndex next;
+        const TNode* n = NodeOf(node);
+        for (const auto& child : n->children)
+            if (child->pidl.Count() > n->pidl.Count() && leadsTo(child->pidl)) {
+                next = IndexOf(child.get());
+                break;
+            }
+        if (!next.isValid())
+            break;
+        node = next;
+    }
+    return node;
 }

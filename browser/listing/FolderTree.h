@@ -37,6 +37,11 @@ public:
     // A child of parent by display name; invalid when none (or not read yet).
     QModelIndex FindChild(const QModelIndex& parent, const QString& name) const;
 
+    // The node of a folder given by its absolute list, reading the nodes on the way; the
+    // nearest node above it when the folder itself has none (a hidden folder, say), the
+    // desktop when no other node leads to it.
+    QModelIndex NearestNode(const TItemIdList& pidl);
+
     // Reads a node's children again; a folder that cannot be read any more loses
     // them, and its parent is read again so the node itself goes.
     void RefreshNode(const QModelIndex& index);

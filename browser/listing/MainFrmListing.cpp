@@ -3,6 +3,7 @@
 
 #include "browser/MainFrm.h"
 
+#include "browser/listing/FolderTree.h"
 #include "platform/shell/ShellFolder.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/StatusBar.h"
@@ -12,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QSignalBlocker>
+#include <QTreeView>
 
 void TMoviscope_Main::BrowseTo(const TItemIdList& pidl)
 {
@@ -23,6 +25,13 @@ void TMoviscope_Main::BrowseTo(const TItemIdList& pidl)
         FShowLocation = false;
 
         UpdatePathBox(FriendlyPath(FListing.CurrentParsingName()), pidl);
+    }
+
+    // The folder tree shows where the list is, however it got there.
+    if (FFolderTree) {
+        const QModelIndex node = FFolderTree->NearestNode(pidl);
+        ShellTreeView1->scrollTo(node);   // opens the nodes above it
+        ShellTreeView1->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     }
 
     // Out of search results mode: the columns of a folder listing (the header sizes

@@ -50,6 +50,14 @@ bool IsEnterKey(QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+bool IsKey(QEvent* event, int key)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* press = static_cast<QKeyEvent*>(event);
+    return press->key() == key && press->modifiers() == Qt::NoModifier;
+}
+
 bool IsFolderPath(const QString& path)
 {
     struct stat st;
@@ -92,15 +100,22 @@ void TMoviscope_Main::SetupNavigation()
         });
 
     // Every view of the listing (icons and list, Details) opens the same way.
-    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
-        if (view->model() != FListModel)
-            continue;
+    // The Details view gets its model only later (InstallListHooks), so the views are
+    // named here rather than found by their model.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ListView),
+                                    static_cast<QAbstractItemView*>(ListViewDetails)}) {
         connect(view, &QAbstractItemView::doubleClicked, this, Reported([this] { ListViewDblClick(); }));
         new TEventHook(view, [this](QEvent* event) {
-            if (!IsEnterKey(event))
-                return false;
-            RunReported([this] { ListViewDblClick(); });
-            return true;
+            if (IsEnterKey(event)) {
+                RunReported([this] { ListViewDblClick(); });
+                return true;
+            }
+            // Backspace goes up (a rename's editor has the keys while it is open).
+            if (IsKey(event, Qt::Key_Backspace)) {
+                RunReported([this] { GoUp(); });
+                return true;
+            }
+            return false;
         });
     }
 }

@@ -22,8 +22,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -96,7 +99,15 @@ void TMoviscope_Main::ListViewSelectItem(int index, bool selected)
             // A read error passes on to the default report with the cursor back and the
             // entry still pending.
             THourglass hourglass;
-            ReadSWFHeader(QFile::encodeName(path).toStdString(), header);
+            const std::filesystem::path file(QFile::encodeName(path).toStdString());
+            try {
+                ReadSWFHeader(file, header);
+            } catch (const std::exception& e) {
+                // The reader's own words ("Error") tell the user nothing; say which movie
+                // and what is wrong with it.
+                const std::string problem = MovieProblem(file);
+                throw std::runtime_error(problem.empty() ? e.what() : problem);
+            }
         }
         entry->Header = header;
         entry->HeaderPending = false;
@@ -200,6 +211,19 @@ void TMoviscope_Main::SelectPreviousEntry()
 
 void TMoviscope_Main::SetFullScreen(bool on)
 {
+    // Escape leaves full screen, the way every full-screen window does; it is a key of
+    // the window only while full screen lasts.
+    auto* escape = findChild<QShortcut*>(QStringLiteral("LeaveFullScreen"));
+    if (!escape) {
+        escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setObjectName(QStringLiteral("LeaveFullScreen"));
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (FFullScreen)
+                Action(QStringLiteral("FullScreen1"))->trigger();
+        });
+    }
+    escape->setEnabled(on);
+
     ShowListPanel(!on);
     ShowNavigation(!on);
 

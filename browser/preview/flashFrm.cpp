@@ -1,5 +1,6 @@
 #include "browser/preview/flashFrm.h"
 
+#include "common/SWFFile.h"
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
@@ -68,6 +69,12 @@ TThumbShot RenderThumbShot(const QString& path)
         shot.Error = QString::fromUtf8(e.what());
     } catch (...) {
         shot.Error = QStringLiteral("Unknown error");
+    }
+    if (!shot.Loaded) {
+        // The engine's reason is for developers; the user reads what is wrong with the file.
+        const std::string problem = MovieProblem(std::filesystem::path(QFile::encodeName(path).toStdString()));
+        if (!problem.empty())
+            shot.Error = QString::fromStdString(problem);
     }
     return shot;
 }
@@ -192,6 +199,12 @@ void TflashForm::TakeShot(int i)
     if (shot && shot->Loaded && FDone[i] == QLatin1Char('N')) {
         FDone[i] = QLatin1Char('Y');
         CaptureFrame(i, *shot);
+    } else if (shot && !shot->Loaded) {
+        // Marked, so the view tells it from a movie still waiting for its picture.
+        const TShellIndexItem& entry = FCache.ThumbQueue[size_t(i)];
+        FCache.MarkUnreadable(entry.Path, shot->ModiTime, shot->Error);
+        if (FEvents.EntryUnreadable)
+            FEvents.EntryUnreadable(entry.ListIndex);
     }
     // A movie that failed to load has nothing more to wait for.
     FBusy = false;

@@ -51,6 +51,7 @@ public:
     // What the pass tells its owner.
     struct TEvents {
         std::function<void(int listIndex, int recordNo)> SetEntryThumb;
+        std::function<void(int listIndex)> EntryUnreadable;   // marked in the cache already
         std::function<void()> StoreThumbs;   // errors in it are reported, the pass still closes
         std::function<void()> Finished;      // after the form has closed
     };

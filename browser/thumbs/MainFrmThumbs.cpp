@@ -90,6 +90,10 @@ void TMoviscope_Main::UpdateThumbnails()
         return;
     TflashForm::TEvents events;
     events.SetEntryThumb = [this](int listIndex, int recordNo) { SetEntryThumb(listIndex, recordNo); };
+    events.EntryUnreadable = [this](int listIndex) {
+        if (ListView && FListModel && listIndex >= 0 && listIndex < FListing.ShownCount())
+            ListView->update(FListModel->index(listIndex, 0));
+    };
     events.StoreThumbs = [this] { StoreThumbs(); };
     // Only one pass lives at a time (the old one finished in AbortThumbnails above).
     events.Finished = [this] { FThumbPass = nullptr; };
@@ -165,6 +169,8 @@ bool TMoviscope_Main::ListViewCustomDrawItem(QPainter& canvas, const QStyleOptio
     TShellIcons& icons = TShellIcons::Instance();
     if (content.IsMovie && item.ThumbIndex != -1)
         content.Picture = FThumbs.Picture(item.ThumbIndex);
+    else if (content.IsMovie)
+        content.Unreadable = !FThumbs.UnreadableReason(item.Path).isEmpty();
     if (!content.IsMovie || content.IsFolder)
         content.LargeIcon = icons.Pixmap(item.IconIndex, true);
     if (!content.IsFolder)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -197,17 +198,43 @@ bool TThumbCache::BuildThumbQueue(TListing& listing)
         TShellItem& item = listing.FShownItems[size_t(i)];
         if (item.ThumbIndex != -1 || !IsSwfName(item.Path))
             continue;
-        const int n = FindThumb(item.Path);
+        const int32_t stamp = FileModiTime(item.Path);
+        const int n = FindThumb(item.Path, stamp);
         if (n != -1) {
             item.ThumbIndex = n;
+        } else if (!UnreadableReason(item.Path, stamp).isEmpty()) {
+            continue;   // tried before, unchanged since
         } else if (HasSwfSignature(item.Path)) {
             TShellIndexItem entry;
             entry.Path = item.Path;
             entry.ListIndex = i;
             ThumbQueue.push_back(entry);
+        } else {
+            const std::string problem = MovieProblem(std::filesystem::path(QFile::encodeName(item.Path).toStdString()));
+            MarkUnreadable(item.Path, stamp,
+                           problem.empty() ? QFileInfo(item.Path).fileName() + QStringLiteral(" is not a Flash movie")
+                                           : QString::fromStdString(problem));
         }
     }
     return !ThumbQueue.empty();
+}
+
+void TThumbCache::MarkUnreadable(const QString& path, int32_t stamp, const QString& reason)
+{
+    FUnreadable.insert(path, {stamp, reason});
+}
+
+QString TThumbCache::UnreadableReason(const QString& path) const
+{
+    return FUnreadable.contains(path) ? UnreadableReason(path, FileModiTime(path)) : QString();
+}
+
+QString TThumbCache::UnreadableReason(const QString& path, int32_t currentStamp) const
+{
+    const auto it = FUnreadable.constFind(path);
+    if (it == FUnreadable.constEnd() || it->first != currentStamp)
+        return QString();
+    return it->second;
 }
 
 void TThumbCache::StoreThumbs(TADOQuery& query)

@@ -85,10 +85,18 @@ public:
     // the entries stored before the error stay stored.
     void StoreThumbs(TADOQuery& query);
 
+    // Movies that cannot be drawn, with what is wrong with them, valid for the file's stamp
+    // when they were tried: a changed file is tried again.
+    void MarkUnreadable(const QString& path, int32_t stamp, const QString& reason);
+    // What is wrong with the movie; empty when it is not known to be unreadable.
+    QString UnreadableReason(const QString& path) const;
+    QString UnreadableReason(const QString& path, int32_t currentStamp) const;
+
     // Records that skipped a damaged stored picture (for the caller's curiosity and tests).
     int DamagedRows() const { return FDamagedRows; }
 
 private:
     QHash<QString, std::vector<int>> FByName;   // record positions per file name, in order
+    QHash<QString, std::pair<int32_t, QString>> FUnreadable;   // path: stamp, reason
     int FDamagedRows = 0;
 };

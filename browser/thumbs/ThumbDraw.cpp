@@ -90,7 +90,16 @@ QImage DrawThumbSquare(const TThumbSquareContent& content, const TThumbColors& c
         p.fillRect(QRect(r.right(), r.top(), 1, r.height()), edge);
     }
 
-    if (content.IsMovie && !content.IsFolder) {
+    if (content.IsMovie && !content.IsFolder && content.Picture.isNull() && content.Unreadable) {
+        // A red "no" sign: the movie cannot be drawn, as opposed to the plain face of one
+        // whose picture is still to come.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(200, 30, 30), 5));
+        const QRectF sign(ThumbSquareSize / 2.0 - 20, ThumbSquareSize / 2.0 - 20, 40, 40);
+        p.drawEllipse(sign);
+        p.drawLine(QLineF(sign.left() + 6, sign.bottom() - 6, sign.right() - 6, sign.top() + 6));
+        p.setRenderHint(QPainter::Antialiasing, false);
+    } else if (content.IsMovie && !content.IsFolder) {
         if (!content.Picture.isNull())
             p.drawImage((ThumbSquareSize - content.Picture.width()) / 2,
                         (ThumbSquareSize - content.Picture.height()) / 2, content.Picture);

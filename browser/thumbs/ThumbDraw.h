@@ -40,6 +40,7 @@ struct TThumbSquareContent {
     QPixmap LargeIcon;          // 32 x 32, for entries that are not movies
     QPixmap SmallIcon;          // 16 x 16, the badge of every entry but folders
     bool Selected = false;
+    bool Unreadable = false;    // a movie that cannot be drawn: a mark instead of the grey face
 };
 
 // The item's icon rectangle narrowed to the 96 x 96 square, centred.

@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         AppDir = dir.path() + "/";
+        ConfigDir.clear();
         Settings = TSettings{};
         oldSink = SetErrorSink([this](const QString& t) { errors << t; });
     }

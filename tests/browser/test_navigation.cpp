@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QTreeView>
 
@@ -380,6 +381,45 @@ TEST_F(NavigationTest, OpeningEntries)
     EXPECT_EQ(window->FListing.FCurrentPIDL, IdListOfPath(root));
 }
 
+// Every way of opening an entry does the same in each of the five views: a folder is
+// listed, a movie goes to the desktop's player.
+TEST_F(NavigationTest, EveryWayOfOpeningWorksInEveryView)
+{
+    Create();
+    MakeDir(root + "/sub");
+    Touch(root + "/sub/inner.swf");
+    Touch(root + "/movie.swf");
+    const char* const modes[] = {"Titles1", "Icons1", "List1", "Details1", "thumbnails1"};
+    enum TWay { ByDoubleClick, ByEnter, ByReturn, ByOpenCommand };
+    const char* const wayNames[] = {"double click", "Enter", "Return", "Ctrl+O"};
+    for (const char* mode : modes)
+        for (TWay way : {ByDoubleClick, ByEnter, ByReturn, ByOpenCommand}) {
+            SCOPED_TRACE(std::string(mode) + " by " + wayNames[way]);
+            EnterPath(root);
+            A(mode)->trigger();
+            QAbstractItemView* view = window->CurrentListView();
+            ASSERT_TRUE(view->isVisible());
+            const auto open = [&](const QString& name) {
+                const QModelIndex index = Row(name);
+                Select(name);
+                switch (way) {
+                case ByDoubleClick: DoubleClick(view, index); break;
+                case ByEnter: SendKey(view, Qt::Key_Enter); break;
+                case ByReturn: SendKey(view, Qt::Key_Return); break;
+                case ByOpenCommand: A("New1")->trigger(); break;
+                }
+            };
+            opened.clear();
+            open("movie.swf");
+            EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(root + "/movie.swf")});
+            EXPECT_EQ(window->FListing.FCurrentPIDL, IdListOfPath(root));
+            open("sub");
+            EXPECT_EQ(window->FListing.FCurrentPIDL, IdListOfPath(root + "/sub"));
+            EXPECT_EQ(opened.size(), 1);
+        }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
 TEST_F(NavigationTest, OpenFlashMovie)
 {
     Create();
@@ -408,6 +448,48 @@ TEST_F(NavigationTest, OpenFlashMovie)
     EXPECT_EQ(opened.size(), 1);
 }
 
+// The keys of a browser: Alt+Left and Alt+Right walk the history, Alt+Up and Backspace
+// in the list go up; Backspace in the path box edits the text only.
+TEST_F(NavigationTest, HistoryAndUpKeys)
+{
+    Create();
+    QApplication::setActiveWindow(window.get());
+    MakeDir(root + "/a/b");
+    EnterPath(root);
+    EnterPath(root + "/a");
+    EnterPath(root + "/a/b");
+    const QString parent = QFileInfo(root).path();
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool inPathBox;
+        QString listed;
+    } steps[] = {
+        {"back", Qt::Key_Left, Qt::AltModifier, false, root + "/a"},
+        {"back again", Qt::Key_Left, Qt::AltModifier, false, root},
+        {"forward", Qt::Key_Right, Qt::AltModifier, false, root + "/a"},
+        {"forward from the path box", Qt::Key_Right, Qt::AltModifier, true, root + "/a/b"},
+        {"up", Qt::Key_Up, Qt::AltModifier, false, root + "/a"},
+        {"up by Backspace", Qt::Key_Backspace, Qt::NoModifier, false, root},
+        {"Backspace in the path box", Qt::Key_Backspace, Qt::NoModifier, true, root},
+        {"up by Backspace again", Qt::Key_Backspace, Qt::NoModifier, false, parent},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        QWidget* target = step.inPathBox ? static_cast<QWidget*>(window->cbPath->lineEdit())
+                                         : static_cast<QWidget*>(window->CurrentListView());
+        target->setFocus();
+        window->cbPath->lineEdit()->end(false);
+        const QString typed = window->cbPath->currentText();
+        QTest::keyClick(target, Qt::Key(step.key), step.modifiers);
+        EXPECT_EQ(window->FListing.FCurrentPIDL, IdListOfPath(step.listed));
+        if (step.inPathBox && step.key == Qt::Key_Backspace)
+            EXPECT_EQ(window->cbPath->currentText(), typed.left(typed.size() - 1));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
 // --- The folder tree
 
 namespace {
@@ -434,6 +516,39 @@ QModelIndex TreeNodeOf(TFolderTreeModel& model, QTreeView* view, const QString& 
 }
 
 }  // namespace
+
+// However a folder comes to be listed, the tree shows its node, opened down to it; a
+// folder without a node of its own (a hidden one) shows the nearest node above it.
+TEST_F(NavigationTest, FolderTreeFollowsTheListedFolder)
+{
+    Create();
+    MakeDir(root + "/One/Inner");
+    MakeDir(root + "/One/.hidden");
+    QTreeView* tree = window->ShellTreeView1;
+    auto* model = qobject_cast<TFolderTreeModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    const struct {
+        QString typed, node;
+    } cases[] = {
+        {root + "/One/Inner", root + "/One/Inner"},
+        {root + "/One/.hidden", root + "/One"},
+        {MyComputer, MyComputer},
+        {root, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EnterPath(c.typed);
+        ASSERT_EQ(window->FListing.FCurrentPIDL, IdListOfText(c.typed));
+        const QModelIndex node = tree->currentIndex();
+        EXPECT_EQ(model->IdListOf(node), IdListOfText(c.node));
+        EXPECT_TRUE(tree->selectionModel()->isSelected(node));
+        for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
+            EXPECT_TRUE(tree->isExpanded(up)) << up.data().toString().toStdString();
+    }
+    // Going back (to the hidden folder, the newest before) moves the tree as well.
+    A("btnBack")->trigger();
+    EXPECT_EQ(model->IdListOf(tree->currentIndex()), IdListOfPath(root + "/One"));
+}
 
 TEST_F(NavigationTest, FolderTreeClicksListFolders)
 {

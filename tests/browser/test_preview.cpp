@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
@@ -258,7 +259,7 @@ TEST_F(PreviewTest, UnreadableHeaderIsReportedAndLeftPending)
     Select("bad.swf");
 
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Error");
+    EXPECT_EQ(errors[0], "bad.swf has a damaged compressed body");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor not restored";
     EXPECT_TRUE(window->ShownItem(RowOf("bad.swf"))->HeaderPending);
     ExpectPanelsThreeToFiveEmpty();
@@ -446,6 +447,31 @@ TEST_F(PreviewTest, FullScreenOnAndOffRestoresTheLayout)
     window->close();
     EXPECT_EQ(QRect(Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth, Settings.WindowHeight), before);
     EXPECT_EQ(Settings.SidePanelWidth, 250);
+}
+
+// Escape leaves full screen, whichever part of the window has the keys; outside full
+// screen it changes nothing.
+TEST_F(PreviewTest, EscapeLeavesFullScreen)
+{
+    QApplication::setActiveWindow(window.get());
+    const QRect before = window->geometry();
+    for (QWidget* focus : {static_cast<QWidget*>(window->Flash1), static_cast<QWidget*>(window->ListView)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        A("FullScreen1")->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->FFullScreen);
+        QApplication::setActiveWindow(window.get());
+        focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(window->FFullScreen);
+        EXPECT_FALSE(A("FullScreen1")->isChecked());
+        EXPECT_FALSE(A("FullScreen2")->isChecked());
+        EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(window->geometry(), before);
+    }
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->FFullScreen);
 }
 
 TEST_F(PreviewTest, RightPressOnThePreviewPopsUpFlashMenuInstead)

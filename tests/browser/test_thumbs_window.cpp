@@ -6,6 +6,7 @@
 #include "browser/thumbs/ThumbDraw.h"
 #include "platform/shell/ShellFolder.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/SwfWriter.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -208,4 +209,70 @@ TEST_F(ThumbWindowTest, ModeCommandStartsThePassOnTheListedFolder)
         EXPECT_NE(e->ThumbIndex, -1) << i;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// A movie that cannot be drawn is marked, with what is wrong with it; one still waiting for its
+// picture keeps the plain face.
+TEST_F(ThumbWindowTest, UnreadableMoviesAreMarkedNotLeftLoading)
+{
+    using namespace swftest;
+    SwfWriter w(8);
+    w.Stage(0, 2000, 0, 2000).SetBackgroundColor(20, 160, 20);
+    for (int i = 0; i < 50; ++i)
+        w.Tag(9, {20, 160, 20});
+    w.ShowFrame().End();
+    const Bytes zlib = w.Build(Packing::Zlib);
+    Bytes bad = zlib;
+    bad[8] = bad[9] = 0;
+    const std::filesystem::path f = folder.Path();
+    WriteFileBytes(f / "whole.swf", zlib);
+    WriteFileBytes(f / "bad.swf", bad);
+    WriteFileBytes(f / "text.swf", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'});
+    WriteFileBytes(f / "short.swf", {'F', 'W', 'S'});
+    Create();
+    ListInThumbnails();
+
+    const struct {
+        QString name, reason;
+    } cases[] = {
+        {"whole.swf", ""},
+        {"bad.swf", "bad.swf has a damaged compressed body"},
+        {"text.swf", "text.swf is not a Flash movie"},
+        {"short.swf", "short.swf is cut off after 3 bytes, within its header"},
+    };
+    const QImage shown = window->ListView->viewport()->grab().toImage();
+    const auto redIn = [&](const QRect& r) {
+        int red = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(shown.pixel(x, y)) == QColor(200, 30, 30))
+                    ++red;
+        return red;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const TShellItem* e = Entry(c.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(window->FThumbs.UnreadableReason(e->Path), c.reason);
+        EXPECT_EQ(e->ThumbIndex != -1, c.reason.isEmpty());
+        int row = int(e - window->FListing.FShownItems.data());
+        const QRect item = window->ListView->visualRect(window->FListModel->index(row, 0)) & shown.rect();
+        ASSERT_FALSE(item.isEmpty());
+        if (c.reason.isEmpty())
+            EXPECT_EQ(redIn(item), 0);
+        else
+            EXPECT_GT(redIn(item), 50) << "the mark of a movie that cannot be drawn";
+    }
+
+    // Changed into a whole movie, it is tried again and gets its picture.
+    WriteFileBytes(f / "bad.swf", zlib);
+    {
+        QFile file(dir + "/bad.swf");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    window->FThumbs.LoadedFolders.clear();
+    ListInThumbnails();
+    EXPECT_EQ(window->FThumbs.UnreadableReason(dir + "/bad.swf"), "");
+    EXPECT_NE(Entry("bad.swf")->ThumbIndex, -1);
 }

@@ -58,6 +58,7 @@ TEST_F(SwfHeaderTest, PlainAndCompressedMovieGiveTheSameFields)
     w.Stage(0, 11000, 0, 8000, 15).FrameRate(24, 128).FrameCount(120).ShowFrame().End();
     w.WriteFile(dir / "plain.swf");
     w.WriteFile(dir / "packed.swf", Packing::Zlib);
+    w.WriteFile(dir / "lzma.swf", Packing::Lzma);
 
     // With NBits 15 the rate bytes are file bytes 17, 18 and the count bytes 19, 20.
     Bytes raw = ReadFileBytes(dir / "plain.swf");
@@ -65,13 +66,13 @@ TEST_F(SwfHeaderTest, PlainAndCompressedMovieGiveTheSameFields)
     ASSERT_EQ(raw[18], 24);
     ASSERT_EQ(raw[19], 120);
 
-    for (const char* name : {"plain.swf", "packed.swf"}) {
+    for (const char* name : {"plain.swf", "packed.swf", "lzma.swf"}) {
         SCOPED_TRACE(name);
         bool ok = false;
         TSWFHeader h = Read(dir / name, &ok);
-        const bool packed = std::string(name) == "packed.swf";
+        const bool packed = std::string(name) != "plain.swf";
         EXPECT_TRUE(ok);
-        EXPECT_EQ(Sig(h), packed ? "CWS" : "FWS");
+        EXPECT_EQ(Sig(h), std::string(name) == "lzma.swf" ? "ZWS" : packed ? "CWS" : "FWS");
         EXPECT_EQ(+h.Compressed, packed ? 1 : 0);
         EXPECT_EQ(+h.Version, 6);
         EXPECT_EQ(+h.FileLength, raw.size());
@@ -290,7 +291,7 @@ TEST(SwfHeaderCorpus, MalformedFilesGiveTheirDocumentedResult)
         {"definesound_short.swf", 1, true}, {"streamblock_short.swf", 1, true},
         {"rect_nbits31.swf", 1, true},      {"rect_nbits0.swf", 1, false},
         {"rate_fractional.swf", 1, false},  {"sig_lowercase_fws.swf", 0, false},
-        {"zws_lzma.swf", 0, false},
+        {"zws_lzma.swf", 1, true},
     };
     std::map<std::string, ManifestRow> manifest;
     for (const ManifestRow& row : ReadTsv(*corpus / "manifest.tsv"))
@@ -329,4 +330,55 @@ TEST(SwfHeaderCorpus, MalformedFilesGiveTheirDocumentedResult)
     ReadSWFHeader(m / "rate_fractional.swf", h);
     EXPECT_EQ(+h.FrameRateInt, 29);
     EXPECT_EQ(+h.FrameRateFrac, 248);
+}
+
+// What a user is told about a damaged movie: which file, and what is wrong with it.
+TEST_F(SwfHeaderTest, MovieProblemSaysWhatIsWrong)
+{
+    SwfWriter w(8);
+    w.Stage(0, 11000, 0, 8000).FrameCount(3);
+    for (int i = 0; i < 200; ++i)   // a body long enough to be cut in the middle
+        w.Tag(9, {uint8_t(i), uint8_t(i * 7), uint8_t(i * 13)});
+    w.ShowFrame().End();
+    const Bytes plain = w.Build(Packing::Plain);
+    const Bytes zlib = w.Build(Packing::Zlib);
+    const Bytes lzma = w.Build(Packing::Lzma);
+    const auto cut = [](Bytes b, size_t n) { b.resize(n); return b; };
+    const auto poke = [](Bytes b, size_t at, uint8_t v) { b[at] = v; return b; };
+    const std::string whole = std::to_string(plain.size());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string problem;   // after the file's name; empty for none
+        bool prefixOnly;       // the exact counts of a cut compressed body depend on its coder
+    } cases[] = {
+        {"plain.swf", plain, "", false},
+        {"zlib.swf", zlib, "", false},
+        {"lzma.swf", lzma, "", false},
+        {"text.swf", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, " is not a Flash movie", false},
+        {"empty.swf", {}, " is not a Flash movie", false},
+        {"lower.swf", poke(plain, 0, 'f'), " is not a Flash movie", false},
+        {"head.swf", cut(plain, 5), " is cut off after 5 bytes, within its header", false},
+        {"half.swf", cut(plain, 300), " is cut off after 300 of " + whole + " bytes", false},
+        {"zlib-half.swf", cut(zlib, zlib.size() / 2), " is cut off after ", true},
+        {"lzma-half.swf", cut(lzma, lzma.size() / 2), " is cut off after ", true},
+        {"zlib-bad.swf", poke(poke(zlib, 8, 0), 9, 0), " has a damaged compressed body", false},
+        {"lzma-bad.swf", poke(lzma, 12, 0xFF), " has a damaged compressed body", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / c.name, c.bytes);
+        const std::string said = MovieProblem(dir / c.name);
+        if (c.problem.empty())
+            EXPECT_EQ(said, "");
+        else if (c.prefixOnly)
+            EXPECT_EQ(said.rfind(c.name + c.problem, 0), 0u) << said;
+        else
+            EXPECT_EQ(said, c.name + c.problem);
+        if (c.prefixOnly)
+            EXPECT_NE(said.find(" of " + whole + " bytes"), std::string::npos) << said;
+    }
+    EXPECT_EQ(MovieProblem(dir / "gone.swf"), "gone.swf does not exist");
+    fs::create_directory(dir / "folder.swf");
+    EXPECT_EQ(MovieProblem(dir / "folder.swf"), "folder.swf is not a Flash movie");
 }

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,117 @@ TEST_F(PlayerTest, FullScreenItemsStayInStepAndRestoreTheBounds)
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(PlayerTest, EscapeLeavesFullScreen)
+{
+    auto window = Open({QStringLiteral("reelstage"), Str(movie300)});
+    QApplication::setActiveWindow(window.get());
+    const QRect before = window->geometry();
+    QTest::keyClick(window->Flash, Qt::Key_Escape);   // not full screen: nothing happens
+    EXPECT_FALSE(window->FullScreen());
+    Trigger(*window, "FullScreen1");
+    ASSERT_TRUE(window->FullScreen());
+    QApplication::setActiveWindow(window.get());
+    window->Flash->setFocus();
+    QTest::keyClick(window->Flash, Qt::Key_Escape);
+    frametest::Pump(20);
+    EXPECT_FALSE(window->FullScreen());
+    EXPECT_FALSE(window->Action(QStringLiteral("FullScreen1"))->isChecked());
+    EXPECT_FALSE(window->Action(QStringLiteral("FullScreen2"))->isChecked());
+    EXPECT_EQ(window->geometry(), before);
+}
+
+// A damaged or missing movie is named with what is wrong with it, from the command line and
+// from Open alike; the window stays and goes on with what it had.
+TEST_F(PlayerTest, DamagedMoviesSayWhatIsWrongAndTheWindowStays)
+{
+    const swftest::Bytes whole = swftest::ReadFileBytes(movie300);
+    swftest::Bytes cut = whole;
+    cut.resize(whole.size() / 2);
+    swftest::WriteFileBytes(dir / "cut.swf", cut);
+    swftest::WriteFileBytes(dir / "notes.swf", {'n', 'o', 't', 'e', 's'});
+    swftest::Bytes packed = swftest::SwfWriter(8).End().Build(swftest::Packing::Zlib);
+    packed[8] = packed[9] = 0;
+    swftest::WriteFileBytes(dir / "broken.swf", packed);
+    const std::string size = std::to_string(whole.size());
+    const struct {
+        const char* file;
+        QString said;
+        bool plays;   // what is there of it is played
+    } cases[] = {
+        {"gone.swf", "gone.swf does not exist", false},
+        {"notes.swf", "notes.swf is not a Flash movie", false},
+        {"broken.swf", "broken.swf has a damaged compressed body", false},
+        {"cut.swf", QString::fromStdString("cut.swf is cut off after " + std::to_string(cut.size()) + " of " + size + " bytes"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Str(dir / c.file);
+        errors.clear();
+        auto window = Open({QStringLiteral("reelstage"), path});
+        EXPECT_EQ(errors, QStringList{c.said});
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Flash->Movie(), c.plays ? path : QString());
+        if (!c.plays)
+            EXPECT_EQ(window->size(), QSize(487, 416)) << "the window keeps its size";
+
+        // Then a whole movie opens and plays in the same window.
+        window->OpenDialog1 = [&](QWidget*) { return Str(movie300); };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(window->ClientSize(), QSize(300, 200));
+        EXPECT_TRUE(WaitReady(*window));
+
+        // Open with the damaged movie: the message, and the movie before plays on.
+        errors.clear();
+        window->OpenDialog1 = [&](QWidget*) { return path; };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(errors, QStringList{c.said});
+        EXPECT_EQ(window->Flash->Movie(), c.plays ? path : Str(movie300));
+    }
+}
+
+// A stage larger than the screen opens scaled into the screen's available area, whole and on
+// it; opening another movie, or "100%", keeps the window on the screen wherever it was.
+TEST_F(PlayerTest, WindowStaysOnTheScreen)
+{
+    const auto tall = dir / "tall.swf";
+    frametest::WriteMovie(tall, 1024, 1555, 5, QRect(10, 10, 100, 100));
+    const auto wide = dir / "wide.swf";
+    frametest::WriteMovie(wide, 4000, 300, 5, QRect(10, 10, 100, 100));
+    const auto onScreen = [](TReelstage_Main& w) {
+        const QRect area = w.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(w.frameGeometry())) << "area " << area.width() << "x" << area.height() << " min " << w.minimumSizeHint().width() << "x" << w.minimumSizeHint().height() << " window " << w.frameGeometry().x() << ","
+                                                       << w.frameGeometry().y() << " " << w.frameGeometry().width()
+                                                       << "x" << w.frameGeometry().height();
+    };
+    const struct {
+        std::filesystem::path movie;
+        double aspect;
+    } cases[] = {{tall, 1024.0 / 1555}, {wide, 4000.0 / 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie.filename().string());
+        auto window = Open({QStringLiteral("reelstage"), Str(c.movie)});
+        onScreen(*window);
+        const QSize client = window->ClientSize();
+        EXPECT_NEAR(double(client.width()) / client.height(), c.aspect, c.aspect * 0.02) << "the stage's proportions";
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_TRUE(window->frameGeometry().width() >= area.width() - 2 || window->frameGeometry().height() >= area.height() - 2)
+            << "as large as the screen allows";
+
+        // Elsewhere on the screen, another movie, then "100%".
+        window->move(area.right() - 60, area.bottom() - 60);
+        window->OpenDialog1 = [&](QWidget*) { return Str(movie550); };
+        Trigger(*window, "Open1");
+        EXPECT_EQ(window->ClientSize(), QSize(550, 400));
+        onScreen(*window);
+        window->move(area.right() - 60, area.bottom() - 60);
+        window->OpenDialog1 = [&](QWidget*) { return Str(c.movie); };
+        Trigger(*window, "Open1");
+        onScreen(*window);
+        Trigger(*window, "OrigalSize1");
+        onScreen(*window);
+    }
+}
+
 TEST_F(PlayerTest, OpenCloseAndHundredPercent)
 {
     auto window = Open();
@@ -286,18 +398,24 @@ TEST_F(PlayerTest, QualityLoopAndSteps)
     Trigger(*window, "Loop1");
     EXPECT_TRUE(window->Flash->Loop());
 
+    // A step leaves the movie stopped on the new frame, whether it was playing or not.
     struct Step {
         const char* item;
         int from, to;
+        bool playing;
     };
-    for (const Step& s : {Step{"StepForward1", 2, 3}, Step{"StepForward2", 4, 5}, Step{"StepBack1", 3, 2},
-                          Step{"StepBackward1", 2, 1}}) {
+    for (const Step& s : {Step{"StepForward1", 2, 3, false}, Step{"StepForward2", 4, 5, true},
+                          Step{"StepBack1", 3, 2, true}, Step{"StepBackward1", 2, 1, false}}) {
         SCOPED_TRACE(s.item);
         window->Flash->Stop();
         window->Flash->GotoFrame(s.from);
+        if (s.playing)
+            window->Flash->Play();
         window->Action(QString::fromLatin1(s.item))->trigger();
         EXPECT_EQ(window->Flash->CurrentFrame(), s.to);
-        EXPECT_TRUE(window->Flash->Playing()) << "a step plays on";
+        EXPECT_FALSE(window->Flash->Playing()) << "a step stops";
+        frametest::Pump(300);   // several frames' time at 12 frames a second
+        EXPECT_EQ(window->Flash->CurrentFrame(), s.to) << "and stays on its frame";
     }
     window->Flash->GotoFrame(4);
     Trigger(*window, "Rewind2");
