@@ -154,7 +154,7 @@ void TStatusBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        setFixedHeight(TDesignScale(this).Y(BarHeight));
+        FScale = TDesignScale(this);
         Arrange();
     }
 }
@@ -168,12 +168,31 @@ int TStatusBar::ShownWidth(const Panel& panel) const
 
 void TStatusBar::Arrange()
 {
-    int x = 0;
+    // Panels run left to right; one that no longer fits starts a new row, so that a narrow
+    // window shows every text whole on two rows rather than cutting the last ones off. The
+    // last panel of each row runs to the right edge.
+    const int rowHeight = FScale.Y(BarHeight);
+    std::vector<int> rowOf(FPanels.size()), widths(FPanels.size());
+    int x = 0, row = 0;
     for (size_t i = 0; i < FPanels.size(); ++i) {
-        const bool last = i + 1 == FPanels.size();
-        const int shown = ShownWidth(FPanels[i]);
-        const int w = last ? qMax(shown, width() - x) : shown;
-        FPanels[i].widget->setGeometry(x, PanelGap, qMax(0, w - PanelGap), height() - PanelGap);
+        widths[i] = ShownWidth(FPanels[i]);
+        if (x > 0 && x + widths[i] > width()) {
+            ++row;
+            x = 0;
+        }
+        rowOf[i] = row;
+        x += widths[i];
+    }
+    x = 0;
+    for (size_t i = 0; i < FPanels.size(); ++i) {
+        if (i > 0 && rowOf[i] != rowOf[i - 1])
+            x = 0;
+        const bool lastOfRow = i + 1 == FPanels.size() || rowOf[i + 1] != rowOf[i];
+        const int w = lastOfRow ? qMax(widths[i], width() - x) : widths[i];
+        FPanels[i].widget->setGeometry(x, rowOf[i] * rowHeight + PanelGap, qMax(0, w - PanelGap), rowHeight - PanelGap);
         x += w;
     }
+    const int rows = FPanels.empty() ? 1 : rowOf.back() + 1;
+    if (height() != rows * rowHeight)
+        setFixedHeight(rows * rowHeight);
 }

@@ -1,4 +1,5 @@
-// Status bar of panels, the last one running to the right edge. A panel may be drawn by its
+// Status bar of panels, the last one running to the right edge; panels that do not fit the
+// width wrap to a second row. A panel may be drawn by its
 // owner (OnDrawPanel); the others show their text. Widths given are design widths, scaled to the
 // bar's font (FormScale.h); a text panel also grows to show its whole text.
 //

@@ -84,6 +84,29 @@ TEST(StatusBar, TextPanelsGrowToTheirTextAtALargerFont)
     }
 }
 
+TEST(StatusBar, PanelsThatDoNotFitTheWidthWrapToASecondRow)
+{
+    TStatusBar bar;
+    bar.AddPanel(160, " Total 36 file(s), 0 filtered");
+    bar.AddPanel(100, "12/13/2026 04:37");
+    bar.AddPanel(50, "VER:6");
+    const TDesignScale scale(&bar);
+    const int wide = bar.sizeHint().width();
+    bar.show();   // a hidden widget gets its resize events only when shown
+    bar.resize(wide + 10, 23);
+    EXPECT_EQ(bar.height(), scale.Y(23)) << "one row when everything fits";
+    bar.resize(wide - 10, 23);
+    EXPECT_EQ(bar.height(), 2 * scale.Y(23));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(bar.rect().contains(bar.PanelRect(i))) << i;
+        EXPECT_GE(bar.PanelRect(i).width(), bar.PanelWidget(i)->sizeHint().width()) << i;
+    }
+    EXPECT_EQ(bar.PanelRect(2).left(), 0) << "the last panel starts the second row";
+    EXPECT_EQ(bar.PanelRect(2).right(), bar.width() - 1 - 2) << "and runs to the edge";
+    bar.resize(wide + 10, 23);
+    EXPECT_EQ(bar.height(), scale.Y(23)) << "back to one row";
+}
+
 TEST(StatusBar, ScreenReadersReadTheRoleAndEachPanelsText)
 {
     TStatusBar bar;
