@@ -223,6 +223,9 @@ public:
     void Exit1Click();
     void Option1Click();   // "Options": the Options dialog, modal
     void StatusBar1DrawPanel(TStatusBar* bar, QPainter& canvas, int panel, const QRect& rect);
+    // What a command did or why it did nothing, in the status bar's message area; never a box.
+    static constexpr int StatusMessagePanel = 6;
+    void ShowStatusMessage(const QString& text);
 
     // --- Preview and playback (MainFrmPreview.cpp), volume (MainFrmVolume.cpp)
     void ListViewSelectItem(int index, bool selected);

@@ -6,6 +6,7 @@
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/CoolBar.h"
 #include "platform/vcl/DrawTransparent.h"
+#include "platform/vcl/PageControl.h"
 #include "platform/vcl/Splitter.h"
 #include "platform/vcl/StatusBar.h"
 
@@ -140,7 +141,8 @@ void TMoviscope_Main::CreateComponents()
     NavigatePanel->setFixedHeight(276);
     auto* navLayout = new QVBoxLayout(NavigatePanel);
     navLayout->setContentsMargins(1, 1, 1, 1);
-    PageControl1 = Named(new QTabWidget(NavigatePanel), "PageControl1", "Navigation pages");
+    // Squeezed, its pages not shown keep their pictures only, so no caption is cut.
+    PageControl1 = Named(new TPageControl(NavigatePanel), "PageControl1", "Navigation pages");
     PageControl1->setIconSize(QSize(18, 18));
     PageControl1->setUsesScrollButtons(true);
     PageControl1->setElideMode(Qt::ElideNone);
@@ -248,7 +250,8 @@ void TMoviscope_Main::CreateComponents()
     p5->addWidget(CreateListViews(Panel5), 1);
     bodyLayout->addWidget(Panel2, 1);
 
-    // Status bar with the design widths; panel 1 is painted by the window.
+    // Status bar with the design widths; panel 1 is painted by the window, the last one carries
+    // the messages of the commands (ShowStatusMessage).
     StatusBar1 = Named(new TStatusBar(client), "StatusBar1", "Status bar");
     StatusBar1->AddPanel(160, QStringLiteral(" Total 0 file(s), 0 filtered"));
     StatusBar1->AddPanel(135, QString(), true);
@@ -277,8 +280,11 @@ void TMoviscope_Main::StatusBar1DrawPanel(TStatusBar* bar, QPainter& canvas, int
     const QRect text(left + 6 + w + 8, y + 2 - (h ? 0 : canvas.fontMetrics().height() / 2),
                      qMax(0, rect.right() - (left + 6 + w + 8)), canvas.fontMetrics().height());
     canvas.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FStatusName);
-    if (QWidget* cell = bar->PanelWidget(1); cell && cell->accessibleName() != FStatusName && !FStatusName.isEmpty())
-        cell->setAccessibleName(FStatusName);
+}
+
+void TMoviscope_Main::ShowStatusMessage(const QString& text)
+{
+    StatusBar1->SetPanelText(StatusMessagePanel, QLatin1Char(' ') + text);
 }
 
 void TMoviscope_Main::ApplyWindowGeometry()
@@ -309,8 +315,42 @@ void TMoviscope_Main::ShowPreviewPanel(bool visible)
     }
 }
 
+namespace {
+
+// The width the tool bar's buttons ask for, as they are now.
+int ButtonsWidth(QToolBar* bar)
+{
+    const QMargins m = bar->layout()->contentsMargins();
+    int width = m.left() + m.right();
+    for (QAction* action : bar->actions())
+        if (QWidget* button = bar->widgetForAction(action); button && action->isVisible())
+            width += button->sizeHint().width() + bar->layout()->spacing();
+    return width;
+}
+
+// Where the captions beside the pictures do not all fit, the buttons from the left show their
+// pictures only (the caption stays the tool tip), so that no button hides behind the overflow
+// arrow and no caption is cut.
+void FitButtonCaptions(QToolBar* bar, int width)
+{
+    QList<QToolButton*> buttons;
+    for (QAction* action : bar->actions())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            buttons << button;
+    for (QToolButton* button : buttons)
+        button->setToolButtonStyle(bar->toolButtonStyle());
+    for (QToolButton* button : buttons) {
+        if (ButtonsWidth(bar) <= width)
+            break;
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+}
+
+} // namespace
+
 void TMoviscope_Main::CoolBar2Resize()
 {
+    FitButtonCaptions(ToolBar2, CoolBar2->contentsRect().width() - 8);
     CoolBar2->SetBandMinHeight(0, ToolBar2->height());
     CoolBar2->SetBandMinHeight(1, ToolBar3->height());
 }

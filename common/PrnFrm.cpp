@@ -3,6 +3,9 @@
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/ErrorReport.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -88,6 +91,15 @@ bool TPrinterServices::StartPrinterSettings()
     return false;
 }
 
+QString TPrinterServices::ChoosePdfFile(QWidget* owner, const QString& suggested)
+{
+    QString file = QFileDialog::getSaveFileName(owner, QStringLiteral("Print to a PDF file"), suggested,
+                                                QStringLiteral("PDF files (*.pdf)"));
+    if (!file.isEmpty() && !file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        file += QStringLiteral(".pdf");
+    return file;
+}
+
 TPrinterServices& PrinterServices()
 {
     static TPrinterServices real;
@@ -107,36 +119,70 @@ QPrinter& Printer()
     return *printer;
 }
 
-void NoPrinterPrompt(QWidget* owner)
+QPrinter& PdfPrinter()
+{
+    static QPrinter* printer = [] {
+        auto* p = new QPrinter(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        return p;
+    }();
+    return *printer;
+}
+
+TNoPrinterAnswer NoPrinterPrompt(QWidget* owner)
 {
     QMessageBox box(QMessageBox::Information, QString(), NoPrinterText,
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QStringLiteral("NoPrinterPrompt"));
-    if (box.exec() == QMessageBox::Yes)
-        PrinterServices().StartPrinterSettings();
+    if (box.exec() != QMessageBox::Yes)
+        return TNoPrinterAnswer::No;
+    return PrinterServices().StartPrinterSettings() ? TNoPrinterAnswer::SettingsStarted
+                                                    : TNoPrinterAnswer::NoSettingsTool;
 }
 
-void PrintMovieFrame(QWidget* owner, TShockwaveFlash& control, QSize clientSize)
+namespace {
+
+TPrnForm* StartPrintForm(QWidget* owner, QPrinter& printer, TShockwaveFlash& control, QSize clientSize)
+{
+    auto* form = new TPrnForm(owner, printer);
+    if (clientSize.isValid())
+        form->SetClientSize(clientSize);
+    form->FFrame = control.CurrentFrame();
+    form->Flash1->setMovie(control.Movie());
+    return form;
+}
+
+} // namespace
+
+TPrnForm* PrintMovieFrame(QWidget* owner, TShockwaveFlash& control, QSize clientSize)
 {
     if (!IsMovieLoaded(control))
-        return;
+        return nullptr;
     control.Stop();
+    TPrnForm* form = nullptr;
+    bool offerPdf = false;
+    TPrinterServices& services = PrinterServices();
     try {
-        TPrinterServices& services = PrinterServices();
         if (!services.HasPrinter())
             throw std::runtime_error("No printer is installed");
-        if (services.ExecPrintDialog(Printer(), owner)) {
-            auto* form = new TPrnForm(owner, Printer());
-            if (clientSize.isValid())
-                form->SetClientSize(clientSize);
-            form->FFrame = control.CurrentFrame();
-            form->Flash1->setMovie(control.Movie());
-        }
+        if (services.ExecPrintDialog(Printer(), owner))
+            form = StartPrintForm(owner, Printer(), control, clientSize);
     } catch (...) {
-        NoPrinterPrompt(owner);
+        offerPdf = NoPrinterPrompt(owner) == TNoPrinterAnswer::NoSettingsTool;
+    }
+    if (offerPdf) {
+        // Without a printer and a tool to add one, a PDF file is what the user can still print to.
+        const QFileInfo movie(control.Movie());
+        const QString suggested = QDir::home().filePath(movie.completeBaseName() + QStringLiteral(".pdf"));
+        const QString file = services.ChoosePdfFile(owner, suggested);
+        if (!file.isEmpty()) {
+            PdfPrinter().setOutputFileName(file);
+            form = StartPrintForm(owner, PdfPrinter(), control, clientSize);
+        }
     }
     // Plays on also when it was paused before, as the command always did.
     control.Play();
+    return form;
 }
 
 void PrintSetup(QWidget* owner)

@@ -26,6 +26,8 @@ public:
     virtual bool ExecPageSetupDialog(QPrinter& printer, QWidget* owner);
     // Starts the desktop's printer settings tool without waiting; false when none is installed.
     virtual bool StartPrinterSettings();
+    // The PDF file to print into instead of a printer (a save dialog); empty when cancelled.
+    virtual QString ChoosePdfFile(QWidget* owner, const QString& suggested);
 };
 
 TPrinterServices& PrinterServices();
@@ -37,13 +39,22 @@ QPrinter& Printer();
 
 extern const QString NoPrinterText;
 
+// The printer that writes PDF files, for a machine without a printer.
+QPrinter& PdfPrinter();
+
+enum class TNoPrinterAnswer { No, SettingsStarted, NoSettingsTool };
+
 // The prompt shown when there is no printer or a printer dialog failed; its "Yes" starts the
-// printer settings tool.
-void NoPrinterPrompt(QWidget* owner);
+// printer settings tool where one is installed. NoSettingsTool: "Yes", but there is none, so
+// the caller offers a PDF file instead.
+TNoPrinterAnswer NoPrinterPrompt(QWidget* owner);
 
 // The print command of both programs. clientSize is the size the frame is rendered at; an empty
-// size keeps the print form's design size (279 by 214).
-void PrintMovieFrame(QWidget* owner, TShockwaveFlash& control, QSize clientSize = QSize());
+// size keeps the print form's design size (279 by 214). With no printer and no printer settings
+// tool, "Yes" to the prompt prints into a PDF file the user names. Returns the print form when
+// one was made (it says Finished when the page is out), else nullptr.
+class TPrnForm;
+TPrnForm* PrintMovieFrame(QWidget* owner, TShockwaveFlash& control, QSize clientSize = QSize());
 
 // Page Setup: the printer set-up dialog, or the prompt when there is no printer.
 void PrintSetup(QWidget* owner);
@@ -63,6 +74,7 @@ public:
     int FFrame = 1;
 
     QSize ClientSize() const { return FClientSize; }
+    QPrinter& PrinterUsed() const { return FPrinter; }
     void SetClientSize(const QSize& size);
 
     // How long the movie may take to become ready before the form gives up; tests shorten it.

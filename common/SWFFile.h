@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #pragma pack(push, 1)
 struct TSWFHeader {            // 31 bytes, copied by value
@@ -55,6 +56,9 @@ int      FileSizeKB(const std::filesystem::path& fileName);
 
 // Writes the movie's sounds into SoundFolderFor(movieFile, targetFolder).
 void     ExportSounds(const std::filesystem::path& movieFile, const std::filesystem::path& targetFolder);
+// The same, telling which files it wrote.
+std::vector<std::filesystem::path> ExportSoundFiles(const std::filesystem::path& movieFile,
+                                                    const std::filesystem::path& targetFolder);
 // 7 -> "0007"; numbers above 9999 keep all their digits, so names never collide.
 std::string FourDigits(int n);
 // targetFolder + the movie's file name without its last four characters, as a folder.

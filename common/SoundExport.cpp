@@ -8,6 +8,7 @@
 #include "common/WaveFile.h"
 
 #include <optional>
+#include <utility>
 
 namespace fs = std::filesystem;
 using swffile::TSoundFormat;
@@ -186,7 +187,7 @@ private:
         } else {
             content.assign(body.begin() + 2, body.end());
         }
-        swffile::WriteNewFile(FFolder / ("SOUND_" + FourDigits(id) + FExtension), content);
+        Write(FFolder / ("SOUND_" + FourDigits(id) + FExtension), content);
     }
 
     void StreamHead(const std::vector<uint8_t>& body)
@@ -207,10 +208,15 @@ private:
     {
         if (FStream.Empty())
             return;
-        swffile::WriteNewFile(FFolder / ("MUSIC_" + FourDigits(FStreamNumber) + FExtension),
-                              FStream.Content());
+        Write(FFolder / ("MUSIC_" + FourDigits(FStreamNumber) + FExtension), FStream.Content());
         ++FStreamNumber;
         FStream.Start(std::nullopt, 0);
+    }
+
+    void Write(const fs::path& file, const std::vector<uint8_t>& content)
+    {
+        swffile::WriteNewFile(file, content);
+        FWritten.push_back(file);
     }
 
     void CreateFolder()
@@ -226,6 +232,9 @@ private:
     TStreamSound FStream;
     int FStreamNumber = 0;
     std::string FExtension = ".WAV";
+
+public:
+    std::vector<fs::path> FWritten;   // in the order written; a name written twice is listed twice
 };
 
 // Drops the last n characters (code points) of a UTF-8 name.
@@ -257,6 +266,12 @@ fs::path SoundFolderFor(const fs::path& movieFile, const fs::path& targetFolder)
 
 void ExportSounds(const fs::path& movieFile, const fs::path& targetFolder)
 {
+    ExportSoundFiles(movieFile, targetFolder);
+}
+
+std::vector<fs::path> ExportSoundFiles(const fs::path& movieFile, const fs::path& targetFolder)
+{
     TSoundWalk walk(movieFile, SoundFolderFor(movieFile, targetFolder));
     walk.Run();
+    return std::move(walk.FWritten);
 }

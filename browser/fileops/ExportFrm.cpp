@@ -7,6 +7,14 @@
 
 #include <QFile>
 
+#include <set>
+
+QString ExportSummary(int files, const QString& folder)
+{
+    return files == 1 ? QStringLiteral("1 sound file written to %1").arg(folder)
+                      : QStringLiteral("%1 sound files written to %2").arg(files).arg(folder);
+}
+
 TExportForm::TExportForm(QObject* owner, const TSWFHeader& header, const QString& movieFile,
                          const QString& targetFolder)
     : QObject(owner), FHeader(header), FMovieFile(movieFile), FTargetFolder(targetFolder)
@@ -50,8 +58,10 @@ void TExportForm::AfterDecompress(TThread* thread)
 void TExportForm::DoExport()
 {
     try {
-        ExportSounds(QFile::encodeName(FMovieFile).toStdString(),
-                     QFile::encodeName(FTargetFolder).toStdString());
+        const std::filesystem::path movie = QFile::encodeName(FMovieFile).toStdString();
+        const std::filesystem::path target = QFile::encodeName(FTargetFolder).toStdString();
+        const auto written = ExportSoundFiles(movie, target);
+        FSummary = ExportSummary(int(std::set<std::filesystem::path>(written.begin(), written.end()).size()), QFile::decodeName(SoundFolderFor(movie, target).string().c_str()));
     } catch (const std::exception& e) {
         FError = QString::fromLocal8Bit(e.what());
     }
@@ -73,8 +83,10 @@ void TExportForm::AfterCompress(TThread* thread)
         FHeader.Compressed = 1;
     } else if (!worker->FatalException().isEmpty() && FError.isEmpty()) {
         FError = worker->FatalException();
+    } else if (FHeader.Version < 6 && !FSummary.isEmpty()) {
+        // Only version 6 and later are compressed: the movie stays plain, and the user is told.
+        FSummary += QStringLiteral("; the movie is left uncompressed (version %1, below 6)").arg(FHeader.Version);
     }
-    // A movie below version 6 is not compressed again and stays plain, without a message.
     Close();
 }
 
@@ -82,6 +94,8 @@ void TExportForm::Close()
 {
     FHourglass.reset();
     const QString error = FError;
+    if (error.isEmpty() && !FSummary.isEmpty())
+        emit Exported(FSummary);
     emit Closed();
     deleteLater();
     if (!error.isEmpty())

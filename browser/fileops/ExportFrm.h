@@ -12,6 +12,9 @@
 #include <memory>
 
 class TThread;
+
+// "3 sound files written to /out/intro/": what an export says when it is done.
+QString ExportSummary(int files, const QString& folder);
 class THourglass;
 
 class TExportForm : public QObject {
@@ -27,6 +30,7 @@ public:
     bool WasCompressed() const { return FWasCompressed; }
 
 signals:
+    void Exported(const QString& summary);   // the sounds are written and the movie is as it was
     void Closed();   // emitted just before the coordinator frees itself
 
 private:
@@ -40,5 +44,6 @@ private:
     QString FTargetFolder;
     bool FWasCompressed = false;
     QString FError;   // reported when the chain has put the movie back as it was
+    QString FSummary; // ExportSummary of a walk that ended well
     std::unique_ptr<THourglass> FHourglass;
 };

@@ -3,11 +3,13 @@
 #include "browser/MainFrm.h"
 
 #include "browser/BrowseFolder.h"
+#include "browser/fileops/Conversion.h"
 #include "browser/fileops/ExportFrm.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/StatusBar.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 
@@ -34,9 +36,16 @@ void ConvertSelected(TMoviscope_Main& w, bool compress)
         return;
     // The cached header decides, not the file as it is now.
     const std::filesystem::path file = QFile::encodeName(entry->Path).toStdString();
-    const bool done = compress ? CompressSWF(file, entry->Header) : DecompressSWF(file, entry->Header);
-    if (!done)
+    const QString name = QFileInfo(entry->Path).fileName();
+    if (const QString refusal = ConversionRefusal(name, entry->Header, compress); !refusal.isEmpty()) {
+        w.ShowStatusMessage(refusal);
         return;
+    }
+    const bool done = compress ? CompressSWF(file, entry->Header) : DecompressSWF(file, entry->Header);
+    if (!done) {
+        w.ShowStatusMessage(QStringLiteral("%1 no longer exists").arg(name));
+        return;
+    }
     std::memcpy(entry->Header.Signature, compress ? "CWS" : "FWS", 3);
     entry->Header.Compressed = compress ? 1 : 0;
     entry->SizeInKB = FileSizeKB(file);
@@ -45,6 +54,7 @@ void ConvertSelected(TMoviscope_Main& w, bool compress)
         emit w.FListModel->dataChanged(w.FListModel->index(row, 0), w.FListModel->index(row, last));
     }
     w.StatusBar1->SetPanelText(4, compress ? QStringLiteral("C:Yes") : QStringLiteral("C:No"));
+    w.ShowStatusMessage(ConversionDone(name, compress, entry->SizeInKB));
 }
 
 } // namespace
@@ -81,5 +91,6 @@ void TMoviscope_Main::ExportMovieSounds()
 
     // The coordinator shows the hourglass until it closes, and frees itself.
     auto* form = new TExportForm(this, entry->Header, entry->Path, folder);
+    connect(form, &TExportForm::Exported, this, [this](const QString& summary) { ShowStatusMessage(summary); });
     form->StartExport();
 }

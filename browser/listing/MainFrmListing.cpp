@@ -59,6 +59,7 @@ void TMoviscope_Main::SelectFirstItem()
     FStatusIcon = TShellIcons::Instance().Pixmap(e->IconIndex, false);
     FStatusName = e->DisplayName;
     StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
+    StatusBar1->SetPanelText(1, FStatusName);   // what a screen reader reads
     StatusBar1->update();
 }
 
@@ -100,6 +101,7 @@ void TMoviscope_Main::ListViewSelectionChanged()
     FStatusIcon = TShellIcons::Instance().Pixmap(e->IconIndex, false);
     FStatusName = e->DisplayName;
     StatusBar1->SetPanelWidth(1, QFontMetrics(StatusBar1->font()).horizontalAdvance(FStatusName) + 45);
+    StatusBar1->SetPanelText(1, FStatusName);   // what a screen reader reads
     StatusBar1->update();
     // The selection event of the preview (MainFrmPreview.cpp) comes from selectionChanged.
 }

@@ -4,6 +4,7 @@
 #include "browser/MainFrm.h"
 
 #include "platform/vcl/ErrorReport.h"
+#include "platform/vcl/FormScale.h"
 #include "platform/vcl/Hourglass.h"
 
 #include <QAction>
@@ -17,15 +18,17 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
 
-// Grid of each mode, as the design sets the control's icon spacing and column width.
+// Grid of each mode, as the design sets the control's icon spacing and column width; the text
+// modes' sizes are at the design font, scaled to the list's font (FormScale.h) so captions fit.
 const QSize TitlesSpacing(80, 80);
 const QSize ThumbnailsSpacing(115, 145);
-const QSize ThumbnailImageSize(96, 96);   // ListviewImagesThumb
+const QSize ThumbnailImageSize(96, 96);   // ListviewImagesThumb: pictures keep their size
 constexpr int ListColumnWidth = 125;
 
 // The three copies of each mode command, by mode.
@@ -39,12 +42,30 @@ const char* const ModeItems[5][3] = {
 
 struct TColumnDef {
     TShellListModel::TColumn column;
-    int width;
+    int width;               // design width
+    const char* widestText;  // the widest text the column shows, where that is known
 };
 const TColumnDef ColumnDefs[] = {
-    {TShellListModel::ColName, 120},   {TShellListModel::ColLocation, 120}, {TShellListModel::ColSize, 60},
-    {TShellListModel::ColType, 100},   {TShellListModel::ColDate, 100},     {TShellListModel::ColAttributes, 75},
+    {TShellListModel::ColName, 120, nullptr},       {TShellListModel::ColLocation, 120, nullptr},
+    {TShellListModel::ColSize, 60, "999999KB"},     {TShellListModel::ColType, 100, nullptr},
+    {TShellListModel::ColDate, 100, "12/30/2026 00:00"}, {TShellListModel::ColAttributes, 75, "RHSA"},
 };
+
+// The design width scaled to the view's font, or more where the column's widest text or its
+// caption needs it.
+int ColumnWidth(const QTreeView* view, const TColumnDef& def, const QString& caption)
+{
+    const QFontMetrics metrics(view->font());
+    // The style's padding of a cell: margins on both sides of the text, and the sort arrow's
+    // room in the header.
+    const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
+    int width = TDesignScale(view).X(def.width);
+    if (def.widestText)
+        width = qMax(width, metrics.horizontalAdvance(QString::fromLatin1(def.widestText)) + padding);
+    const int captionWidth = view->header()->fontMetrics().horizontalAdvance(caption) + padding
+                           + view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, view);
+    return qMax(width, captionWidth);
+}
 
 // The Details view answers type-ahead through the model, like the icon views; Qt's
 // tree has a search of its own that would not fold case the same way.
@@ -193,11 +214,13 @@ void TMoviscope_Main::ApplyViewMode(int mode)
         ListView->setWrapping(true);
         ListView->setMovement(QListView::Static);
         ListView->setWordWrap(true);
+        const TDesignScale scale(ListView);
         if (mode == ModeTitles) {
             ListView->setIconSize(QSize(32, 32));
-            ListView->setGridSize(TitlesSpacing);
+            ListView->setGridSize(scale.Size(TitlesSpacing));
         } else {
             ListView->setIconSize(ThumbnailImageSize);
+            // The thumbnail's cell is drawn by ThumbDraw at its design size.
             ListView->setGridSize(ThumbnailsSpacing);
         }
     } else if (mode == ModeIcons || mode == ModeList) {
@@ -209,7 +232,7 @@ void TMoviscope_Main::ApplyViewMode(int mode)
         ListView->setWordWrap(false);
         ListView->setIconSize(QSize(16, 16));
         const int rowHeight = qMax(16, ListView->fontMetrics().height()) + 4;
-        ListView->setGridSize(QSize(ListColumnWidth, rowHeight));
+        ListView->setGridSize(QSize(TDesignScale(ListView).X(ListColumnWidth), rowHeight));
     }
 
     // Static movement switches dragging off; the list stays the drag source of the library pages.
@@ -283,7 +306,8 @@ void TMoviscope_Main::RebuildColumns()
     for (int i = 0; i < int(columns.size()); ++i)
         for (const TColumnDef& def : ColumnDefs)
             if (def.column == columns[size_t(i)])
-                ListViewDetails->header()->resizeSection(i, def.width);
+                ListViewDetails->header()->resizeSection(
+                    i, ColumnWidth(ListViewDetails, def, FListModel->headerData(i, Qt::Horizontal).toString()));
     if (FListModel->rowCount() == 0)
         return;
     QItemSelection restored;

@@ -4,6 +4,7 @@
 #include "platform/shell/MyComputerFolder.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/vcl/ErrorReport.h"
+#include "platform/vcl/FormScale.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -87,38 +88,40 @@ TLocationDialog::TLocationDialog(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("LocationDialog"));
     setWindowTitle(QStringLiteral("Open"));
-    setFixedSize(342, 128);
+    // The design's sizes are for its small bitmap font: every one is scaled to the real font.
+    const TDesignScale scale(this);
+    setFixedSize(scale.Size({342, 128}));
 
     Image1 = Named(new QLabel(this), "Image1");
-    Image1->setGeometry(8, 8, 32, 32);
+    Image1->setGeometry(QRect(scale.Point({8, 8}), QSize(32, 32)));
     Image1->setPixmap(QIcon(QStringLiteral(":/icons/movie.png")).pixmap(32, 32));
     Image1->setAccessibleName(QStringLiteral("Open"));
 
     Label1 = Named(new QLabel(QStringLiteral("Please enter the name of flash movie, application, folder,"), this),
                    "Label1");
-    Label1->setGeometry(48, 8, 290, 16);
+    Label1->setGeometry(scale.Rect({48, 8, 290, 16}));
     Label2 = Named(new QLabel(QStringLiteral("or internet resource, Moviscope will open it for you."), this),
                    "Label2");
-    Label2->setGeometry(48, 24, 290, 16);
+    Label2->setGeometry(scale.Rect({48, 24, 290, 16}));
 
     Label3 = Named(new QLabel(QStringLiteral("&Open"), this), "Label3");
-    Label3->setGeometry(8, 56, 36, 21);
+    Label3->setGeometry(scale.Rect({8, 56, 36, 21}));
     cbLocation = Named(new QComboBox(this), "cbLocation");
     cbLocation->setEditable(true);
     cbLocation->setInsertPolicy(QComboBox::NoInsert);
     cbLocation->setCompleter(nullptr);
-    cbLocation->setGeometry(48, 54, 269, 22);
+    cbLocation->setGeometry(scale.Rect({48, 54, 269, 22}));
     cbLocation->setAccessibleName(QStringLiteral("Location"));
     Label3->setBuddy(cbLocation);
     cbLocation->lineEdit()->installEventFilter(this);
     cbLocation->installEventFilter(this);
 
     Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-    Button1->setGeometry(104, 92, 75, 25);
+    Button1->setGeometry(scale.Rect({104, 92, 75, 25}));
     Button2 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
-    Button2->setGeometry(184, 92, 75, 25);
+    Button2->setGeometry(scale.Rect({184, 92, 75, 25}));
     Button3 = Named(new QPushButton(QStringLiteral("Browse"), this), "Button3");
-    Button3->setGeometry(264, 92, 75, 25);
+    Button3->setGeometry(scale.Rect({264, 92, 75, 25}));
     // Enter is cbLocation's, not a default button's.
     for (QPushButton* b : {Button1, Button2, Button3})
         b->setAutoDefault(false);

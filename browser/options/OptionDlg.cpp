@@ -28,16 +28,14 @@ TOptionDialog::TOptionDialog(QWidget* owner, TLibraryDatabases& databases)
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(429, 463);
-    // The design's sizes assume an 8 point face; the system family at that size keeps the texts inside.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    // The design's sizes are for its small bitmap font: every one is scaled to the real font.
+    FScale = TDesignScale(this);
+    setFixedSize(FScale.Size({429, 463}));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setAccessibleName(QStringLiteral("Option pages"));
-    PageControl1->setGeometry(8, 6, 414, 423);
+    PageControl1->setGeometry(FScale.Rect({8, 6, 414, 423}));
     PageControl1->setUsesScrollButtons(false);
     // The captions carry their own blanks for spacing; the style's padding would push the third off.
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 0px; }"));
@@ -62,10 +60,10 @@ QGroupBox* TOptionDialog::Group(QWidget* page, const QString& title, QRect bound
 {
     auto* group = new QGroupBox(title, page);
     group->setObjectName(QStringLiteral("GroupBox%1").arg(FNextGroup++));
-    group->setGeometry(bounds);
+    group->setGeometry(FScale.Rect(bounds));
     auto* image = new QLabel(group);
     image->setObjectName(QStringLiteral("Image%1").arg(FNextImage++));
-    image->setGeometry(imageAt.x(), imageAt.y(), 32, 32);
+    image->setGeometry(QRect(FScale.Point(imageAt), QSize(32, 32)));
     QIcon pic = QIcon::fromTheme(icon);
     if (pic.isNull())
         pic = style()->standardIcon(QStyle::SP_DirIcon);
@@ -78,7 +76,10 @@ QLabel* TOptionDialog::Text(QWidget* parent, const QString& text, QRect bounds, 
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("Label%1").arg(FNextLabel++));
-    label->setGeometry(bounds);
+    // Texts that run to the group's edge in the design stay inside its frame once scaled.
+    QRect r = FScale.Rect(bounds);
+    r.setRight(qMin(r.right(), parent->width() - 3));
+    label->setGeometry(r);
     label->setAlignment(align);
     return label;
 }
@@ -87,7 +88,7 @@ QLineEdit* TOptionDialog::EditBox(QWidget* parent, const char* name, QRect bound
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(bounds);
+    edit->setGeometry(FScale.Rect(bounds));
     edit->setAccessibleName(accessibleName);
     return edit;
 }
@@ -96,7 +97,15 @@ QPushButton* TOptionDialog::Button(QWidget* parent, const char* name, const QStr
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(bounds);
+    // Where the scaled width is still short of the caption, the button grows to the left, so
+    // that its right edge stays in line with the group above it.
+    QRect r = FScale.Rect(bounds);
+    const int caption = button->fontMetrics().horizontalAdvance(text)
+                      + 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                             + style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    if (caption > r.width())
+        r.setLeft(r.right() + 1 - caption);
+    button->setGeometry(r);
     return button;
 }
 
@@ -120,10 +129,10 @@ void TOptionDialog::BuildCapturePage()
     Text(format, QStringLiteral("Please choose captured image format."), {44, 20, 334, 16});
     RadioButton1 = new QRadioButton(QStringLiteral("Bitmap"), format);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->move(68, 48);
+    RadioButton1->move(FScale.Point({68, 48}));
     RadioButton2 = new QRadioButton(QStringLiteral("JPEG"), format);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->move(180, 48);
+    RadioButton2->move(FScale.Point({180, 48}));
 
     FNextGroup = 8;   // the compression group keeps its design name
     GroupBox8 = Group(Database, QStringLiteral(" Image Compression Ratio "), {15, 214, 378, 110}, QStringLiteral("preferences-system"));
@@ -131,7 +140,7 @@ void TOptionDialog::BuildCapturePage()
     TrackBar1 = new QSlider(Qt::Horizontal, GroupBox8);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setAccessibleName(QStringLiteral("Image compression ratio"));
-    TrackBar1->setGeometry(60, 50, 278, 32);
+    TrackBar1->setGeometry(FScale.Rect({60, 50, 278, 32}));
     TrackBar1->setRange(50, 100);
     TrackBar1->setTickInterval(3);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -188,10 +197,10 @@ void TOptionDialog::BuildConnectionPage()
     Text(proxy, QStringLiteral("Some connection establishment require through a proxy server"), {20, 16, 354, 16});
     CheckBox1 = new QCheckBox(QStringLiteral("Use the proxy server for the connectin"), proxy);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->move(20, 36);
+    CheckBox1->move(FScale.Point({20, 36}));
     CheckBox2 = new QCheckBox(QStringLiteral("Bypass the proxy server for local address"), proxy);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->move(20, 56);
+    CheckBox2->move(FScale.Point({20, 56}));
     LabelProxy = Text(proxy, QStringLiteral("Proxy server"), {20, 85, 74, 16});
     Edit4 = EditBox(proxy, "Edit4", {96, 83, 163, 21}, QStringLiteral("Proxy server"));
     LabelProxy->setBuddy(Edit4);
@@ -228,7 +237,7 @@ void TOptionDialog::BuildDatabasePage()
     UpDown1 = new QSpinBox(history);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setAccessibleName(QStringLiteral("Days to keep"));
-    UpDown1->setGeometry(304, 94, 50, 21);
+    UpDown1->setGeometry(FScale.Rect({304, 94, 50, 21}));
     UpDown1->setRange(1, 100);
     UpDown1->setSingleStep(1);
     Edit11 = UpDown1->findChild<QLineEdit*>();

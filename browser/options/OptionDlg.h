@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/db/ADOQuery.h"
+#include "platform/vcl/FormScale.h"
 
 #include <QDialog>
 #include <functional>
@@ -66,6 +67,7 @@ private:
     TLibraryDatabases& FDatabases;
     TADOQuery ADOQuery1;          // on the thumbnail connection
     TADOQuery ADOQuery2;          // on the library connection
+    TDesignScale FScale;          // design pixels to the dialog's font
     int FNextLabel = 1;
     int FNextGroup = 1;
     int FNextImage = 1;

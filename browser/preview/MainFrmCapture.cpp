@@ -10,8 +10,12 @@
 
 void TMoviscope_Main::CaptureScreen1Click()
 {
-    if (auto* preview = qobject_cast<TShockwaveFlash*>(Flash1))
-        StartCapture(this, *preview, QSize(FMovieWidth, FMovieHeight));
+    auto* preview = qobject_cast<TShockwaveFlash*>(Flash1);
+    if (!preview)
+        return;
+    if (TSnapForm* form = StartCapture(this, *preview, QSize(FMovieWidth, FMovieHeight)))
+        connect(form, &TSnapForm::Saved, this,
+                [this](const QString& fileName) { ShowStatusMessage(QStringLiteral("Frame saved as %1").arg(fileName)); });
 }
 
 void TMoviscope_Main::BrowseCaptureFolder1Click()

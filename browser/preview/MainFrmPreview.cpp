@@ -72,6 +72,7 @@ void TMoviscope_Main::ListViewSelectItem(int index, bool selected)
     FStatusIcon = TShellIcons::Instance().Pixmap(entry->IconIndex, false);
     FStatusName = entry->DisplayName;
     StatusBar1->SetPanelWidth(1, TextWidth(StatusBar1, FStatusName) + 45);
+    StatusBar1->SetPanelText(1, FStatusName);   // what a screen reader reads
     StatusBar1->update();
 
     const QString date = FileTimeText(*entry);

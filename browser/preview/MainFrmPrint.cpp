@@ -4,11 +4,23 @@
 #include "common/PrnFrm.h"
 #include "platform/flash/ShockwaveFlash.h"
 
+#include <QPrinter>
+
 void TMoviscope_Main::Print1Click()
 {
     // The print form keeps its design size here: the frame is printed at 279 by 214.
-    if (auto* preview = qobject_cast<TShockwaveFlash*>(Flash1))
-        PrintMovieFrame(this, *preview);
+    auto* preview = qobject_cast<TShockwaveFlash*>(Flash1);
+    TPrnForm* form = preview ? PrintMovieFrame(this, *preview) : nullptr;
+    if (!form)
+        return;
+    QPrinter& printer = form->PrinterUsed();
+    const QString where = printer.outputFormat() == QPrinter::PdfFormat
+                              ? QStringLiteral("Frame printed to %1").arg(printer.outputFileName())
+                              : QStringLiteral("Frame sent to the printer %1").arg(printer.printerName());
+    connect(form, &TPrnForm::Finished, this, [this, where](bool printed) {
+        if (printed)
+            ShowStatusMessage(where);
+    });
 }
 
 void TMoviscope_Main::ToolButton2Click()

@@ -44,10 +44,10 @@ QString CaptureExtension(int imageFormat)
     }
 }
 
-void StartCapture(QWidget* owner, TShockwaveFlash& preview, QSize stage)
+TSnapForm* StartCapture(QWidget* owner, TShockwaveFlash& preview, QSize stage)
 {
     if (!IsMovieLoaded(preview))
-        return;
+        return nullptr;
     // A movie whose header gave no stage would be saved as an empty picture.
     if (stage.width() <= 0 || stage.height() <= 0)
         throw std::runtime_error(QStringLiteral("The movie's stage is %1 by %2 pixels, so there is no "
@@ -64,6 +64,7 @@ void StartCapture(QWidget* owner, TShockwaveFlash& preview, QSize stage)
     // Plays on also when it was paused before, as the command always did.
     preview.Play();
     form->Flash->setMovie(preview.Movie());
+    return form;
 }
 
 TSnapForm::TSnapForm(QWidget* owner) : QWidget(owner, Qt::Window)

@@ -19,7 +19,9 @@ QString CaptureExtension(int imageFormat);
 
 // The capture command: a snap form for the preview's movie and frame, sized to stage. The
 // preview plays on afterwards. Does nothing without a movie; refuses a stage of size 0.
-void StartCapture(QWidget* owner, TShockwaveFlash& preview, QSize stage);
+// Returns the form, which says Saved when the picture is written; nullptr without a movie.
+class TSnapForm;
+TSnapForm* StartCapture(QWidget* owner, TShockwaveFlash& preview, QSize stage);
 
 class TSnapForm : public QWidget {
     Q_OBJECT

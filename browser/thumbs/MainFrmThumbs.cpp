@@ -38,8 +38,9 @@ void TMoviscope_Main::InitThumbnails()
         },
         [this](const QStyleOptionViewItem& option, const QModelIndex&) {
             // Small icons and list: every item is its grid cell, so long names are cut short
-            // instead of running over the next item.
-            if (FViewMode == ModeIcons || FViewMode == ModeList)
+            // instead of running over the next item. Titles too: left to the style, a caption
+            // under an icon would wrap at the icon's width ("mo...").
+            if (FViewMode == ModeIcons || FViewMode == ModeList || FViewMode == ModeTitles)
                 return ListView->gridSize();
             if (FViewMode != ModeThumbnails)
                 return QSize();

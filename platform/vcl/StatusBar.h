@@ -1,6 +1,13 @@
-// Status bar of fixed-width panels, the last one running to the right edge. A panel may be
-// drawn by its owner (OnDrawPanel); the others show their text.
+// Status bar of panels, the last one running to the right edge; panels that do not fit the
+// width wrap to a second row. A panel may be drawn by its
+// owner (OnDrawPanel); the others show their text. Widths given are design widths, scaled to the
+// bar's font (FormScale.h); a text panel also grows to show its whole text.
+//
+// Screen readers see the bar with the status bar role and each panel as a label whose name is
+// the text it shows (for an owner-drawn panel, the text its owner gave it with SetPanelText).
 #pragma once
+
+#include "platform/vcl/FormScale.h"
 
 #include <QRect>
 #include <QString>
@@ -15,11 +22,14 @@ class TStatusBar : public QWidget {
 public:
     explicit TStatusBar(QWidget* parent = nullptr);
 
+    // width is a design width (at the design font).
     int AddPanel(int width, const QString& text = QString(), bool ownerDraw = false);
     int PanelCount() const { return int(FPanels.size()); }
 
+    // An owner-drawn panel keeps the text for screen readers and tool tips; its owner paints it.
     void SetPanelText(int panel, const QString& text);
     QString PanelText(int panel) const;
+    // width in pixels of the real font, as the owner measured its text.
     void SetPanelWidth(int panel, int width);
     int PanelWidth(int panel) const;
     bool PanelOwnerDraw(int panel) const;
@@ -34,6 +44,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TStatusPanel;
@@ -44,7 +55,9 @@ private:
         QWidget* widget = nullptr;
     };
     void Arrange();
+    int ShownWidth(const Panel& panel) const;   // its width, or more to show its whole text
     bool Valid(int panel) const { return panel >= 0 && panel < PanelCount(); }
 
+    TDesignScale FScale;
     std::vector<Panel> FPanels;
 };

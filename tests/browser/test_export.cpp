@@ -69,6 +69,8 @@ protected:
         QPointer<TExportForm> form = new TExportForm(nullptr, header, Q(movie), Q(dir / "out/"));
         bool closed = false;
         QObject::connect(form, &TExportForm::Closed, [&] { closed = true; });
+        Summary.clear();
+        QObject::connect(form, &TExportForm::Exported, [&](const QString& text) { Summary = text; });
         form->StartExport();
         if (!closed) {
             EXPECT_NE(QApplication::overrideCursor(), nullptr) << "no hourglass during the export";
@@ -82,6 +84,7 @@ protected:
 
     TempDir dir;
     QStringList Errors;
+    QString Summary;   // what the export told the status bar
 
 private:
     TErrorSink FOldSink;
@@ -101,6 +104,8 @@ TEST_F(ExportChainTest, CompressedMovieIsDecompressedExportedAndCompressedAgain)
     EXPECT_TRUE(fs::exists(SoundFolder() / "SOUND_0004.MP3"));
     EXPECT_EQ(ReadFileBytes(m), original);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
+    // Said once the movie is compressed again: the folder and how many files.
+    EXPECT_EQ(Summary, QStringLiteral("2 sound files written to ") + Q(SoundFolder() / ""));
 }
 
 TEST_F(ExportChainTest, PlainMovieIsExportedAtOnceAndLeftAlone)
@@ -122,6 +127,8 @@ TEST_F(ExportChainTest, CompressedVersionFiveMovieStaysPlain)
     EXPECT_TRUE(fs::exists(SoundFolder() / "MUSIC_0000.MP3"));
     EXPECT_EQ(ReadFileBytes(m), SoundMovie(5).Build());
     EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_EQ(Summary, QStringLiteral("2 sound files written to ") + Q(SoundFolder() / "")
+                           + QStringLiteral("; the movie is left uncompressed (version 5, below 6)"));
 }
 
 TEST_F(ExportChainTest, FailedDecompressionStopsTheChain)
@@ -149,6 +156,7 @@ TEST_F(ExportChainTest, FailedDecompressionStopsTheChain)
         EXPECT_EQ(ReadFileBytes(m), c.file);
         EXPECT_FALSE(fs::exists(SoundFolder() / "MUSIC_0000.MP3"));
         EXPECT_EQ(Errors.size(), 1);
+        EXPECT_TRUE(Summary.isEmpty()) << "an error is not a success";
     }
 }
 
@@ -165,6 +173,7 @@ TEST_F(ExportChainTest, ErrorInTheWalkStillCompressesTheMovieAgain)
     EXPECT_EQ(ReadFileBytes(m), original);
     ASSERT_EQ(Errors.size(), 1);
     EXPECT_TRUE(Errors[0].contains("Cannot create folder")) << Errors[0].toStdString();
+    EXPECT_TRUE(Summary.isEmpty()) << "an error is not a success";
 }
 
 TEST(CompressThreadTest, ResultsAndSwallowedErrorsReachTheEndHandler)

@@ -8,6 +8,9 @@
 #include "platform/shell/ShellExecute.h"
 #include "platform/shell/ShellFolder.h"
 
+#include "platform/vcl/FormScale.h"
+#include "text_fits.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -128,6 +131,20 @@ TEST_F(LocationTest, ClassifyLocation)
     QDir::setCurrent(cwd);
 }
 
+TEST_F(LocationTest, EveryCaptionShowsWholeAtTheDefaultAndALargerFont)
+{
+    for (int points : {0, 12, 16}) {
+        SCOPED_TRACE(points);
+        std::unique_ptr<TAppFontSize> font;
+        if (points)
+            font = std::make_unique<TAppFontSize>(points);
+        auto dialog = Dialog();
+        QApplication::processEvents();
+        const QStringList faults = TextsThatDoNotFit(dialog.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
+    }
+}
+
 TEST_F(LocationTest, RefusalNamesTheTextAndKeepsTheDialogOpen)
 {
     auto dialog = Dialog();
@@ -216,11 +233,12 @@ TEST_F(LocationTest, BrowsePutsThePickedFileIntoTheBox)
     EXPECT_EQ(dialog->cbLocation->currentText(), chosen);
     EXPECT_TRUE(opened.isEmpty()) << "Browse only fills the box";
 
-    // The design's form.
+    // The design's form, its sizes scaled to the font.
+    const TDesignScale scale(dialog.get());
     EXPECT_EQ(dialog->objectName(), "LocationDialog");
     EXPECT_EQ(dialog->windowTitle(), "Open");
-    EXPECT_EQ(dialog->size(), QSize(342, 128));
-    EXPECT_EQ(dialog->cbLocation->width(), 269);
+    EXPECT_EQ(dialog->size(), scale.Size({342, 128}));
+    EXPECT_EQ(dialog->cbLocation->geometry(), scale.Rect({48, 54, 269, 22}));
     EXPECT_EQ(dialog->cbLocation->count(), 0);
     EXPECT_EQ(dialog->Label3->buddy(), dialog->cbLocation);
     EXPECT_EQ(dialog->Button1->text(), "OK");

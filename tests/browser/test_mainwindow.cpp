@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, LayoutHoldsTheNamedComponents)
     EXPECT_LE(window->Panel1->geometry().right(), window->Panel2->geometry().left());
     EXPECT_EQ(window->Splitter1->width(), 2);
     EXPECT_EQ(window->Splitter2->height(), 3);
-    EXPECT_EQ(window->StatusBar1->height(), 23);
+    EXPECT_EQ(window->StatusBar1->height(), TDesignScale(window->StatusBar1).Y(23));   // 23 at the design font
     EXPECT_GE(window->CoolBar1->height(), 55);
 }
 
@@ -100,8 +100,10 @@ TEST_F(MainWindowTest, StatusBarHasTheSevenDesignPanels)
     TStatusBar* bar = window->StatusBar1;
     ASSERT_EQ(bar->PanelCount(), 7);
     // Creation selects the first entry of My Computer, a folder: panel 1 follows its name,
-    // panels 2 to 5 are emptied to width 12; the others keep their design widths.
-    const int widths[] = {160, -1, 12, 12, 12, 12, 50};
+    // panels 2 to 5 are emptied to width 12; the others keep their design widths, scaled to
+    // the bar's font.
+    const TDesignScale scale(bar);
+    const int widths[] = {scale.X(160), -1, 12, 12, 12, 12, scale.X(50)};
     for (int i = 0; i < 7; ++i) {
         if (widths[i] >= 0) {
             EXPECT_EQ(bar->PanelWidth(i), widths[i]) << i;

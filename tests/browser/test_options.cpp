@@ -4,6 +4,8 @@
 #include "browser/options/OptionDlg.h"
 #include "browser/options/Settings.h"
 #include "platform/vcl/ErrorReport.h"
+#include "platform/vcl/FormScale.h"
+#include "text_fits.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,15 +86,36 @@ protected:
     TErrorSink previousSink;
 };
 
+TEST_F(OptionsTest, EveryCaptionShowsWholeAtTheDefaultAndALargerFont)
+{
+    for (int points : {0, 12, 16}) {
+        SCOPED_TRACE(points);
+        std::unique_ptr<TAppFontSize> font;
+        if (points)
+            font = std::make_unique<TAppFontSize>(points);
+        Open();
+        dlg->show();
+        for (int page = 0; page < 3; ++page) {
+            dlg->PageControl1->setCurrentIndex(page);
+            QApplication::processEvents();
+            const QStringList faults = TextsThatDoNotFit(dlg.get());
+            EXPECT_TRUE(faults.isEmpty()) << "page " << page << ": " << faults.join("; ").toStdString();
+        }
+        dlg->hide();
+    }
+}
+
 TEST_F(OptionsTest, OpensWithTheSettingsAndApplyDisabled)
 {
     EXPECT_EQ(dlg->windowTitle(), "Options");
-    EXPECT_EQ(dlg->size(), QSize(429, 463));
+    // The design's sizes, scaled to the dialog's font.
+    const TDesignScale scale(dlg.get());
+    EXPECT_EQ(dlg->size(), scale.Size({429, 463}));
     EXPECT_FALSE(Find<QPushButton>("Button3")->isEnabled());
     EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget(), Find<QWidget>("Database"));
     EXPECT_EQ(Find<QTabWidget>("PageControl1")->tabText(2), "   Database Mantainment   ");
-    EXPECT_EQ(Find<QPushButton>("Button3")->geometry(), QRect(345, 435, 75, 23));
-    EXPECT_EQ(Find<QLineEdit>("Edit1")->geometry(), QRect(68, 61, 269, 21));
+    EXPECT_EQ(Find<QPushButton>("Button3")->geometry(), scale.Rect({345, 435, 75, 23}));
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->geometry(), scale.Rect({68, 61, 269, 21}));
 
     const struct {
         const char* edit;

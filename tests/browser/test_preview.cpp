@@ -635,6 +635,25 @@ TEST_F(VolumeTest, MuteTogglesTheLineAndTheCaption)
 
 class FileCommandTest : public PreviewTest {};
 
+TEST_F(FileCommandTest, CaptureNamesTheFileItWroteInTheStatusBar)
+{
+    StageMovie(6).WriteFile(files / "m.swf");
+    const TSettings saved = Settings;
+    Settings.CapturePath = Q(files / "caps") + "/";
+    Settings.ImageFormat = 1;
+    Browse(files.Path());
+    Select("m.swf");
+    ASSERT_TRUE(WaitLoaded(1));
+    for (const char* expected : {"CAP0000.JPG", "CAP0001.JPG"}) {
+        A("CaptureScreen1")->trigger();
+        const QString file = Q(files / "caps" / expected);
+        EXPECT_TRUE(SpinUntil([&] { return Panel(6) == " Frame saved as " + file; })) << Panel(6).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    Settings = saved;
+}
+
 TEST_F(FileCommandTest, CompressAndDecompressFollowTheCachedHeader)
 {
     const fs::path movie = files / "m.swf";
@@ -679,10 +698,12 @@ TEST_F(FileCommandTest, CompressAndDecompressFollowTheCachedHeader)
         EXPECT_EQ(sizeText(row), QString("%1KB").arg(kb)) << "the Size column shows the new size";
         EXPECT_NE(std::find(changed.begin(), changed.end(), row), changed.end()) << "row not redrawn";
         EXPECT_EQ(Panel(4), "C:Yes");
+        EXPECT_EQ(Panel(6), QString(" m.swf compressed: %1 KB").arg(kb)) << "the message area says what was done";
 
-        // The entry already says compressed: a second compression does nothing.
+        // The entry already says compressed: a second compression does nothing, and says why.
         A(compress)->trigger();
         EXPECT_EQ(ReadFileBytes(movie), packed);
+        EXPECT_EQ(Panel(6), " m.swf is already compressed");
 
         A(decompress)->trigger();
         EXPECT_EQ(ReadFileBytes(movie), plain);
@@ -692,13 +713,16 @@ TEST_F(FileCommandTest, CompressAndDecompressFollowTheCachedHeader)
         EXPECT_EQ(sizeText(row), QString("%1KB").arg((plain.size() + 1023) / 1024));
     }
 
-    // Version 5 movies are not compressed; nothing is shown.
+    // Version 5 movies are not compressed; the message area says why, in words.
     const Bytes old = ReadFileBytes(files / "old.swf");
     Select("old.swf");
     window->StatusBar1->SetPanelText(4, "unchanged");
     A("Compress1")->trigger();
     EXPECT_EQ(ReadFileBytes(files / "old.swf"), old);
     EXPECT_EQ(Panel(4), "unchanged");
+    EXPECT_EQ(Panel(6), " old.swf is not compressed: it is a version 5 movie, and only version 6 and later can be compressed");
+    A("Decompress1")->trigger();
+    EXPECT_EQ(Panel(6), " old.swf is not compressed");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
@@ -756,6 +780,8 @@ TEST_F(FileCommandTest, ExportMp3WritesTheStreamOfThePlayingMovie)
         A(c.item)->trigger();
         const fs::path mp3 = out / fs::path(c.movie).stem() / "MUSIC_0000.MP3";
         ASSERT_TRUE(SpinUntil([&] { return QApplication::overrideCursor() == nullptr && fs::exists(mp3); }));
+        ASSERT_TRUE(SpinUntil([&] { return Panel(6).startsWith(" 1 sound file written to "); }));
+        EXPECT_EQ(Panel(6), " 1 sound file written to " + Q(out / fs::path(c.movie).stem() / ""));
         const Bytes stream = ReadFileBytes(mp3);
         ASSERT_GT(stream.size(), 1000u);
         // MPEG audio frames: an 11-bit sync at the start.

@@ -2,6 +2,7 @@
 // prepared for painting, type-ahead, the right-click menus and the rename hooks.
 
 #include "test_mainwindow_fixture.h"
+#include "platform/vcl/FormScale.h"
 
 #include "platform/shell/ShellFolder.h"
 
@@ -93,10 +94,12 @@ TEST_F(ViewTest, EveryModeItemSetsTheModeAndItsThreeMarks)
         int icon;
         bool large;
     };
+    // The text modes' grids are design sizes scaled to the list's font.
+    const TDesignScale scale(window->ListView);
     const Look looks[5] = {
-        {false, QListView::IconMode, QListView::LeftToRight, 80, 80, 32, true},
-        {false, QListView::ListMode, QListView::LeftToRight, 125, 0, 16, false},
-        {false, QListView::ListMode, QListView::TopToBottom, 125, 0, 16, false},
+        {false, QListView::IconMode, QListView::LeftToRight, scale.X(80), scale.Y(80), 32, true},
+        {false, QListView::ListMode, QListView::LeftToRight, scale.X(125), 0, 16, false},
+        {false, QListView::ListMode, QListView::TopToBottom, scale.X(125), 0, 16, false},
         {true, QListView::ListMode, QListView::TopToBottom, 0, 0, 16, false},
         {false, QListView::IconMode, QListView::LeftToRight, 115, 145, 96, true},
     };
@@ -144,9 +147,15 @@ TEST_F(ViewTest, DetailsLoadsEveryEntryAndKeepsItsColumns)
         ASSERT_FALSE(Pending(row)) << row;
     EXPECT_EQ(Headers(), QStringList({"Name", "Size", "Date", "Attributes"}));
     QHeaderView* header = window->ListViewDetails->header();
+    // Design widths scaled to the font, and never narrower than what the cells and the captions
+    // need: a date shows whole.
+    const TDesignScale scale(window->ListViewDetails);
     const int widths[] = {120, 60, 100, 75};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(header->sectionSize(i), widths[i]) << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(header->sectionSize(i), scale.X(widths[i])) << i;
+        EXPECT_GE(header->sectionSize(i), static_cast<QAbstractItemView*>(window->ListViewDetails)->sizeHintForColumn(i)) << i;
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+    }
     EXPECT_EQ(window->FListModel->index(599, 1).data().toString(), "1KB");
 
     A("Titles1")->trigger();
@@ -169,7 +178,7 @@ TEST_F(ViewTest, ColumnItemsChangeColumnsOnlyInTheDetailsView)
     EXPECT_EQ(Headers(), QStringList({"Name", "Size", "Date", "Attributes"}));
     A("ype1")->trigger();
     EXPECT_EQ(Headers(), QStringList({"Name", "Size", "Type", "Date", "Attributes"}));
-    EXPECT_EQ(window->ListViewDetails->header()->sectionSize(2), 100);
+    EXPECT_EQ(window->ListViewDetails->header()->sectionSize(2), TDesignScale(window->ListViewDetails).X(100));
 
     window->ListViewDetails->selectionModel()->setCurrentIndex(
         window->FListModel->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -75,7 +76,9 @@ struct FakePrinters : TPrinterServices {
     bool confirm = true;
     bool dialogFails = false;
     bool toolInstalled = true;
-    int printDialogs = 0, setupDialogs = 0, toolsStarted = 0;
+    int printDialogs = 0, setupDialogs = 0, toolsStarted = 0, pdfOffers = 0;
+    QString pdfFile;           // the save dialog's answer; empty: cancelled
+    QString pdfSuggested;
 
     bool HasPrinter() const override { return hasPrinter; }
     bool ExecPrintDialog(QPrinter&, QWidget*) override
@@ -91,6 +94,12 @@ struct FakePrinters : TPrinterServices {
         if (dialogFails)
             throw std::runtime_error("dialog failed");
         return confirm;
+    }
+    QString ChoosePdfFile(QWidget*, const QString& suggested) override
+    {
+        ++pdfOffers;
+        pdfSuggested = suggested;
+        return pdfFile;
     }
     bool StartPrinterSettings() override
     {
@@ -281,6 +290,56 @@ TEST_F(PrintTest, NoPrinterPromptYesStartsThePrinterSettings)
     printers = FakePrinters{};
     PrintSetup(&owner);
     EXPECT_EQ(printers.setupDialogs, 1) << "with a printer, the set-up dialog itself";
+}
+
+TEST_F(PrintTest, WithoutPrinterOrSettingsToolYesPrintsToAPdfFile)
+{
+    LoadControl(2);
+    struct Case {
+        const char* what;
+        bool toolInstalled;
+        const char* pdfName;   // the save dialog's answer
+        int offers;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"no tool: the PDF file is offered and written", false, "frame.pdf", 1, true},
+        {"no tool, save dialog cancelled: nothing", false, "", 1, false},
+        {"a tool is installed: it starts, no PDF", true, "frame.pdf", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "frame.pdf");
+        printers = FakePrinters{};
+        printers.hasPrinter = false;
+        printers.toolInstalled = c.toolInstalled;
+        if (*c.pdfName)
+            printers.pdfFile = QString::fromStdString((dir / c.pdfName).string());
+        PromptAnswer answer{QMessageBox::Yes};
+        answer.Arm();
+        control.Stop();
+        TPrnForm* form = PrintMovieFrame(&owner, control);
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(printers.pdfOffers, c.offers);
+        EXPECT_EQ(form != nullptr, c.printed);
+        if (c.offers)
+            EXPECT_TRUE(printers.pdfSuggested.endsWith("/frames.pdf")) << printers.pdfSuggested.toStdString();
+        bool finished = false;
+        if (form) {
+            EXPECT_EQ(form->PrinterUsed().outputFileName(), printers.pdfFile);
+            QObject::connect(form, &TPrnForm::Finished, [&](bool printed) { finished = printed; });
+        }
+        ASSERT_TRUE(WaitUntil([this] { return PrintForms() == 0; }));
+        EXPECT_EQ(finished, c.printed);
+        QFile pdf(QString::fromStdString((dir / "frame.pdf").string()));
+        EXPECT_EQ(pdf.exists(), c.printed);
+        if (c.printed) {
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+        }
+        EXPECT_TRUE(WaitUntil([this] { return control.Playing(); }, 2000)) << "plays on afterwards";
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PrintTest, FormWhoseMovieNeverBecomesReadyIsFreed)

@@ -49,6 +49,7 @@ TEST(StatusBar, PanelsKeepTextAndWidthAndLastFillsTheBar)
     bar.AddPanel(135, QString(), true);
     bar.AddPanel(50);
     bar.resize(600, 23);
+    const TDesignScale scale(&bar);   // design widths at the bar's font
     bar.SetPanelText(2, "SWF 6");
     bar.SetPanelText(7, "ignored");
     bar.SetPanelWidth(1, 70);
@@ -57,10 +58,10 @@ TEST(StatusBar, PanelsKeepTextAndWidthAndLastFillsTheBar)
     EXPECT_EQ(bar.PanelText(7), QString());
     EXPECT_EQ(bar.PanelWidth(1), 70);
     EXPECT_TRUE(bar.PanelOwnerDraw(1));
-    EXPECT_EQ(bar.PanelRect(1).left(), 160);
-    EXPECT_EQ(bar.PanelRect(2).left(), 230);
+    EXPECT_EQ(bar.PanelRect(1).left(), scale.X(160));
+    EXPECT_EQ(bar.PanelRect(2).left(), scale.X(160) + 70);
     EXPECT_EQ(bar.PanelRect(2).right(), 599 - 2);
-    EXPECT_EQ(bar.height(), 23);
+    EXPECT_EQ(bar.height(), scale.Y(23));
 }
 
 TEST(StatusBar, OwnerDrawnPanelPaintsInBarCoordinates)
@@ -78,8 +79,9 @@ TEST(StatusBar, OwnerDrawnPanelPaintsInBarCoordinates)
     const QImage shot = bar.grab().toImage();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, 1);
-    EXPECT_EQ(calls[0].second.left(), 100);
-    EXPECT_EQ(shot.pixelColor(107, calls[0].second.top() + 5), QColor(Qt::red));
+    const int left = TDesignScale(&bar).X(100);
+    EXPECT_EQ(calls[0].second.left(), left);
+    EXPECT_EQ(shot.pixelColor(left + 7, calls[0].second.top() + 5), QColor(Qt::red));
 }
 
 TEST(ErrorReport, ExceptionsReachTheSinkWithTheirText)
