@@ -19,7 +19,7 @@ double DaysFromCivil(double y, double m, double d) // m 0-based
     const int64_t yy = int64_t(y) - (m < 2 ? 1 : 0);
     const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
     const int64_t yoe = yy - era * 400;
-    const int64_t mp = (int64_t(m) + 9) % 12;
+    const int64_t mp = (int64_t(m) + 10) % 12; // from March
     const int64_t doy = (153 * mp + 2) / 5 + int64_t(d) - 1;
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return double(era * 146097 + doe - 719468);

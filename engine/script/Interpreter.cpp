@@ -559,9 +559,12 @@ Outcome Interp::RunRange(size_t start, size_t end)
         case ActionEnumerate: case ActionEnumerate2: {
             Value v = a.code == ActionEnumerate ? GetVariable(PopString()) : Pop();
             Push(Value::Null()); // the end marker
-            if (v.IsObject())
-                for (const std::string& name : vm.Enumerate(v.object))
-                    Push(Value(name));
+            // pushed so that the first popped is the first listed
+            if (v.IsObject()) {
+                const std::vector<std::string> names = vm.Enumerate(v.object);
+                for (size_t i = names.size(); i-- > 0;)
+                    Push(Value(names[i]));
+            }
             break;
         }
         case ActionInstanceOf: {
