@@ -182,8 +182,8 @@ Value Interp::GetVariable(const std::string& name)
         return out;
     for (size_t i = f.scope.size(); i-- > 0;) {
         Object* o = i == f.clipScope ? ClipScope() : f.scope[i];
-        if (o && vm.HasProperty(o, name))
-            return vm.GetProperty(o, name);
+        if (o && vm.Lookup(o, name, out))
+            return out;
     }
     return Value();
 }

@@ -57,11 +57,11 @@ void Vm::CheckBudget()
         FInstructionsLeft = 0;
 }
 
-void Vm::BeginFrame(ScriptHost& host)
+void Vm::BeginFrame(ScriptHost& host, int instructions, int milliseconds)
 {
     FHost = &host;
-    FInstructionsLeft = Limits::MaxInstructionsPerFrame;
-    FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limits::MaxMillisecondsPerFrame);
+    FInstructionsLeft = instructions;
+    FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     FCheckCountdown = 4096;
 }
 
@@ -219,8 +219,7 @@ Value Vm::GetProperty(Object* o, const std::string& name)
     }
     if (name.size() == 9 && name == "__proto__")
         return Value(o->proto);
-    const std::string key = Key(name);
-    if (Property* p = FindProperty(o, key)) {
+    if (Property* p = FindProperty(o, caseSensitive ? name : Key(name))) {
         if (p->getter) {
             Args none;
             return Call(Value(p->getter), Value(o), none);
@@ -249,10 +248,35 @@ Value Vm::Get(const Value& object, const std::string& name)
     }
 }
 
+bool Vm::Lookup(Object* o, const std::string& name, Value& out)
+{
+    if (!o)
+        return false;
+    if (o->kind == Object::Kind::Plain || o->kind == Object::Kind::Function || o->kind == Object::Kind::Clip) {
+        if (Property* p = FindProperty(o, caseSensitive ? name : Key(name))) {
+            if (p->getter) {
+                Args none;
+                out = Call(Value(p->getter), Value(o), none);
+            } else {
+                out = p->value;
+            }
+            return true;
+        }
+        if (o->kind != Object::Kind::Clip)
+            return false;
+    }
+    if (!HasProperty(o, name))
+        return false;
+    out = GetProperty(o, name);
+    return true;
+}
+
 bool Vm::HasProperty(Object* o, const std::string& name)
 {
     if (!o)
         return false;
+    if (FindProperty(o, caseSensitive ? name : Key(name)))
+        return true;
     if (o->kind == Object::Kind::Clip) {
         Value v;
         if (ClipGet(*this, o, name, v))
@@ -266,7 +290,7 @@ bool Vm::HasProperty(Object* o, const std::string& name)
         if (int64_t i = ArrayIndex(name); i >= 0 && size_t(i) < o->elements.size())
             return true;
     }
-    return FindProperty(o, Key(name)) != nullptr;
+    return false;
 }
 
 void Vm::SetProperty(Object* o, const std::string& name, Value v)
@@ -298,7 +322,7 @@ void Vm::SetProperty(Object* o, const std::string& name, Value v)
         o->proto = v.IsObject() ? v.object : nullptr;
         return;
     }
-    const std::string key = Key(name);
+    const std::string& key = caseSensitive ? name : Key(name);
     Object* holder = nullptr;
     if (Property* p = FindProperty(o, key, &holder)) {
         if (p->setter) {

@@ -104,7 +104,8 @@ public:
     const bool caseSensitive;      // names match exactly from version 7
 
     // The budget of one frame: Begin before its scripts, shared by all of them.
-    void BeginFrame(ScriptHost& host);
+    void BeginFrame(ScriptHost& host, int instructions = Limits::MaxInstructionsPerFrame,
+                    int milliseconds = Limits::MaxMillisecondsPerFrame);
     void EndFrame() { FHost = nullptr; }
     RunResult Run(std::shared_ptr<const ActionBlock> block, ActionTimeline& self);
     // Calls a handler (onEnterFrame, an interval's function) with this frame's budget.
@@ -130,6 +131,7 @@ public:
     Value GetProperty(Object* o, const std::string& name);
     void SetProperty(Object* o, const std::string& name, Value v);
     bool HasProperty(Object* o, const std::string& name);
+    bool Lookup(Object* o, const std::string& name, Value& out); // Get when Has
     bool DeleteProperty(Object* o, const std::string& name);
     Property* FindProperty(Object* o, const std::string& key, Object** holder = nullptr);
     void Define(Object* o, const std::string& name, Value v, uint8_t flags = DontEnum);

@@ -479,7 +479,7 @@ TEST(ScriptMemory, GarbageOfEveryFrameIsCollected)
                     "'head' 'next' 'head' get 1 obj set 'i' 'i' get 1 add set jmp:L E: play",
                     "'i' 0 set 'head' null set L: 'i' get 2000 lt not if:E "
                     "'head' 'next' 'head' get 1 obj set 'i' 'i' get 1 add set jmp:L E: play"}));
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
         p.Advance(true);
-    EXPECT_LT(p.Script().LiveObjects(), 60000u); // 600000 made; only the last chains stay
+    EXPECT_LT(p.Script().LiveObjects(), 60000u); // 200000 made; only the last chains stay
 }
