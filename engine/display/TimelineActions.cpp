@@ -282,7 +282,17 @@ public:
     }
     double StageWidth() override { return (FPlayer.FMovie->stage.xMax - FPlayer.FMovie->stage.xMin) / 20.0; }
     double StageHeight() override { return (FPlayer.FMovie->stage.yMax - FPlayer.FMovie->stage.yMin) / 20.0; }
-    void Roots(std::vector<script::Object*>& roots) override { CollectRoots(FPlayer.FRoot, roots, 0); }
+    // The clips on stage, and those a script of this tick still holds though they left it (a
+    // collection must not free an object a timeline will hand out again).
+    void Roots(std::vector<script::Object*>& roots) override
+    {
+        CollectRoots(FPlayer.FRoot, roots, 0);
+        for (SpriteTimeline& t : FTimelines)
+            roots.push_back(t.Sprite()->ScriptObject());
+        for (const auto& s : FPinned)
+            roots.push_back(s->ScriptObject());
+    }
+    void Pin(std::vector<std::shared_ptr<SpriteInstance>> sprites) { FPinned = std::move(sprites); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
@@ -318,6 +328,7 @@ private:
     Player& FPlayer;
     PlayBudget& FBudget;
     std::deque<SpriteTimeline> FTimelines; // stable addresses
+    std::vector<std::shared_ptr<SpriteInstance>> FPinned;
 };
 
 namespace {
@@ -538,9 +549,11 @@ void Player::StepRoot(bool scripts)
                 vm.CallHandler(handler, script::Value(o), {}, session.For(&s));
         }
     };
+    session.Pin(sprites); // a handler may take a clip off the stage before its own turn
     enterFrame(FRoot);
     for (auto& s : sprites)
         enterFrame(*s);
+    session.Pin({});
 
     FRoot.Step(FDictionary, budget, &FBackground);
 
