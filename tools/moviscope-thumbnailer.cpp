@@ -1,5 +1,9 @@
 // Renders one frame of a movie to a PNG:
 //   moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best] IN.swf OUT.png
+// Frame N is the picture after N frames of play from the start, scripts run, whether or not the
+// main timeline stopped or ended on the way (frame 1: the first frame).
+//   moviscope-thumbnailer --trace [--frame N] IN.swf [OUT.png]
+// plays N frames (100 when not given) and writes what the movie's scripts traced to stdout.
 // The quality defaults to high (anti-aliased edges, smoothed bitmaps), as a player control draws;
 // low gives one sample per pixel. Also the freedesktop thumbnailer for .swf files
 // (moviscope.thumbnailer).
@@ -25,7 +29,8 @@ int Usage(const char* why)
 {
     std::fprintf(stderr, "moviscope-thumbnailer: %s\n"
                          "usage: moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best]\n"
-                         "                             INPUT.swf OUTPUT.png\n", why);
+                         "                             INPUT.swf OUTPUT.png\n"
+                         "       moviscope-thumbnailer --trace [--frame N] INPUT.swf [OUTPUT.png]\n", why);
     return 1;
 }
 
@@ -45,6 +50,7 @@ constexpr int kMaxSide = 8192;
 int main(int argc, char** argv)
 {
     int frame = 0, width = 0, height = 0, fit = 0;
+    bool trace = false;
     swf::Quality quality = swf::Quality::High;
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
@@ -70,6 +76,8 @@ int main(int argc, char** argv)
                 quality = swf::Quality::Best;
             else
                 return Usage("--quality needs low, medium, high or best");
+        } else if (a == "--trace") {
+            trace = true;
         } else if (a == "-s" && hasValue) {
             if (!ParsePositive(argv[++i], fit))
                 return Usage("-s needs a size in pixels");
@@ -83,7 +91,7 @@ int main(int argc, char** argv)
             return Usage("too many arguments");
         }
     }
-    if (output.empty())
+    if (input.empty() || (output.empty() && !trace))
         return Usage("an input movie and an output picture are needed");
     if (width > kMaxSide || height > kMaxSide || fit > kMaxSide)
         return Usage("the picture size is too large");
@@ -111,10 +119,17 @@ int main(int argc, char** argv)
 
     try {
         swf::Player player(movie);
+        if (trace)
+            player.SetTraceSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
         const int total = player.TotalFrames();
         if (frame == 0)
-            frame = std::max(1, int(std::lround(total * 0.618)));
-        player.GotoFrame(frame);
+            frame = trace ? 100 : std::max(1, int(std::lround(total * 0.618)));
+        // The constructor played frame 1; time goes on past the main timeline's end.
+        for (int i = 1; i < frame; ++i)
+            player.Advance(true);
+        std::fflush(stdout);
+        if (output.empty())
+            return 0;
 
         const double stageW = (movie->stage.xMax - movie->stage.xMin) / 20.0;
         const double stageH = (movie->stage.yMax - movie->stage.yMin) / 20.0;

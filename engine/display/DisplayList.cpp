@@ -130,9 +130,9 @@ void SpriteInstance::RunFrame(int frame, Dictionary& dictionary, PlayBudget& bud
                     if (background)
                         *background = t.color;
                 } else if constexpr (std::is_same_v<T, DoAction>) {
-                    QueueActions(t.actions.get(), false, budget);
+                    QueueActions(t.actions, false, budget);
                 } else if constexpr (std::is_same_v<T, DoInitAction>) {
-                    QueueActions(t.actions.get(), true, budget);
+                    QueueActions(t.actions, true, budget);
                 }
             },
             tag);

@@ -1,6 +1,6 @@
 // What is on stage: character instances by depth, sprites with their own playheads.
 #pragma once
-#include "engine/display/Actions.h"
+#include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
 #include <map>
@@ -39,7 +39,7 @@ struct PlayLimits {
 // Frame scripts wait here until the frame's tags have run everywhere (TimelineActions.cpp runs them).
 struct QueuedActions {
     std::weak_ptr<SpriteInstance> sprite;           // empty: the root timeline
-    const ActionBlock* actions = nullptr;
+    std::shared_ptr<const ActionBlock> actions;
     bool init = false;                              // DoInitAction: once per player
 };
 
@@ -77,19 +77,26 @@ public:
     // A script's goto: the frames passed run their tags but not their scripts; the frame's own are queued.
     void ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
     int FindLabel(const std::string& label) const; // 1-based, 0 when none
-    std::shared_ptr<SpriteInstance> ChildByName(const std::string& name) const;
+    std::shared_ptr<SpriteInstance> ChildByName(const std::string& name, bool caseSensitive = true) const;
     std::string NameOf(const SpriteInstance* child) const; // "" when it is not on this timeline
-    std::shared_ptr<SpriteInstance> ParentSprite() const { return FParent.lock(); } // null for the root's children
+    std::shared_ptr<SpriteInstance> ParentSprite() const { return FParent.lock(); } // null for the root
     int Nesting() const { return FNesting; }
-    ActionVariableMap& Variables();
-    const ActionVariableMap* FindVariables() const { return FVariables.get(); }
+    // The script object of this timeline, kept by the script machine (null until a script asks).
+    script::Object*& ScriptObject() { return FScriptObject; }
+    // Scripts changing the display list: the placement of a child, a new child at a depth,
+    // a child taken off, two depths exchanged.
+    DisplayObject* FindObject(const SpriteInstance* child);
+    SpriteInstance* ScriptPlace(std::shared_ptr<const Character> character, const std::string& name, uint16_t depth,
+                                const DisplayObject* copyOf, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
+    bool ScriptRemove(const SpriteInstance* child, PlayBudget& budget);
+    void ScriptSwap(const SpriteInstance* child, uint16_t depth);
 
 private:
-    void QueueActions(const ActionBlock* actions, bool init, PlayBudget& budget);
+    void QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget);
     bool FPlaying = true;
     bool FQuiet = false;                     // a goto passing frames: their scripts do not run
     std::weak_ptr<SpriteInstance> FParent;
-    std::shared_ptr<ActionVariableMap> FVariables;
+    script::Object* FScriptObject = nullptr;
 
     void Place(const PlaceObject&, Dictionary& dictionary,
                PlayBudget& budget, Rgba* background);

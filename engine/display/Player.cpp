@@ -5,10 +5,26 @@
 namespace swf {
 
 Player::Player(std::shared_ptr<const MovieDefinition> movie)
-    : FMovie(std::move(movie)), FRoot(&FMovie->timeline, 0)
+    : FMovie(std::move(movie)), FVm(std::make_unique<script::Vm>(FMovie->version)),
+      FRootHolder(std::make_shared<SpriteInstance>(&FMovie->timeline, 0)), FRoot(*FRootHolder)
 {
+    // ExportAssets: the names attachMovie knows symbols by.
+    for (const Frame& frame : FMovie->timeline.frames)
+        for (const ControlTag& tag : frame.tags)
+            if (const auto* t = std::get_if<UnknownTag>(&tag); t && t->code == 56) {
+                Reader r(t->data.data(), t->data.size());
+                try {
+                    for (unsigned n = r.U16(); n > 0; --n) {
+                        const uint16_t id = r.U16();
+                        FExports[r.String()] = id;
+                    }
+                } catch (const DecodeError&) {
+                }
+            }
     Rebuild();
 }
+
+Player::~Player() = default;
 
 int Player::TotalFrames() const
 {
@@ -25,19 +41,6 @@ void Player::Rebuild(bool scripts)
     FFrame = 0;
     FBackground = FMovie->backgroundColor.value_or(Rgba{255, 255, 255, 255});
     StepRoot(scripts);
-}
-
-void Player::StepRoot(bool scripts)
-{
-    PlayBudget budget;
-    budget.alive = &FAlive;
-    std::vector<QueuedActions> queue;
-    if (scripts)
-        budget.actions = &queue;
-    FRoot.Step(FDictionary, budget, &FBackground);
-    if (scripts)
-        RunScripts(queue, budget);
-    FFrame = FRoot.CurrentFrame();
 }
 
 void Player::GotoFrame(int frame)

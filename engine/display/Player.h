@@ -1,8 +1,11 @@
 // A playhead over a movie definition: display list, sprites, seeking.
 #pragma once
 #include "engine/display/DisplayList.h"
+#include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +16,7 @@ namespace swf {
 class Player {
 public:
     explicit Player(std::shared_ptr<const MovieDefinition> movie);
+    ~Player();
 
     const MovieDefinition& Movie() const { return *FMovie; }
     std::shared_ptr<const MovieDefinition> MoviePtr() const { return FMovie; }
@@ -40,6 +44,11 @@ public:
     void Stop() { FRoot.SetPlaying(false); }
     const std::vector<std::string>& TraceOutput() const { return FTrace; } // what trace() wrote
     std::string Variable(const std::string& name) const; // a root variable as text, "" when unset
+    // Frames played since the start, at the movie's rate, whether or not the root moved.
+    int Ticks() const { return FTicks; }
+    script::Vm& Script() const { return *FVm; }
+    // Something to call with each trace line as it is written (besides TraceOutput).
+    void SetTraceSink(std::function<void(const std::string&)> sink) { FTraceSink = std::move(sink); }
 
     // What the renderer keeps from one picture to the next; opaque here.
     std::shared_ptr<void>& RenderCache() const { return FRenderCache; }
@@ -47,14 +56,17 @@ public:
 private:
     void Rebuild(bool scripts = true);
     void StepRoot(bool scripts = true);
-    void RunScripts(std::vector<QueuedActions>& queue, PlayBudget& budget);
+    friend class ScriptSession;
     std::set<const ActionBlock*> FInitDone;
     std::vector<std::string> FTrace;
-    uint32_t FRandom = 0x2545F491;
+    std::function<void(const std::string&)> FTraceSink;
     int FTicks = 0;
     std::shared_ptr<const MovieDefinition> FMovie;
+    std::unique_ptr<script::Vm> FVm;
+    std::map<std::string, uint16_t> FExports; // ExportAssets: name -> character id
     Dictionary FDictionary;
-    SpriteInstance FRoot;
+    std::shared_ptr<SpriteInstance> FRootHolder;
+    SpriteInstance& FRoot;
     size_t FAlive = 0;
     int FFrame = 0;
     Rgba FBackground{255, 255, 255, 255};

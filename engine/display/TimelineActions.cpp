@@ -1,9 +1,11 @@
-// Frame scripts on the display list: the queue of a frame's scripts, the timelines they steer,
-// and a script's goto.
+// Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
+// scripts, intervals), the timelines scripts steer, and the display-list changes they make.
 #include "engine/display/Player.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <deque>
 
 namespace swf {
@@ -12,9 +14,71 @@ namespace {
 // Scripts queued by one frame, gotos included; a pair of timelines sending each other back and
 // forth would otherwise queue for ever.
 constexpr size_t MaxScriptsPerFrame = 10000;
+// Scripts give depths from -16384; the display list keeps them from 0.
+constexpr int DepthOffset = 16384;
+
+bool SameName(const std::string& a, const std::string& b, bool caseSensitive)
+{
+    if (caseSensitive)
+        return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string InstanceName(const DisplayObject& obj)
+{
+    return obj.name.empty() ? "instance" + std::to_string(obj.depth) : obj.name;
+}
+
+// The one-frame timeline of clips made by createEmptyMovieClip.
+const std::shared_ptr<const Character>& EmptyClip()
+{
+    static const std::shared_ptr<const Character> empty = [] {
+        auto s = std::make_shared<SpriteCharacter>(0, 39);
+        s->timeline.frames.resize(1);
+        s->timeline.headerFrameCount = 1;
+        return s;
+    }();
+    return empty;
+}
+
+// Content bounds in the timeline's own twips; false when it shows nothing measurable.
+bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
+{
+    bool any = false;
+    for (const auto& [depth, obj] : sprite.List()) {
+        double b[4];
+        bool has = false;
+        if (obj.sprite && nesting < PlayLimits::MaxNesting) {
+            has = ContentBounds(*obj.sprite, b, nesting + 1);
+        } else if (obj.character && obj.character->kind == Character::Kind::Shape) {
+            const Rect& r = static_cast<const ShapeCharacter&>(*obj.character).bounds;
+            b[0] = r.xMin; b[1] = r.yMin; b[2] = r.xMax; b[3] = r.yMax;
+            has = true;
+        }
+        if (!has)
+            continue;
+        const Matrix& m = obj.matrix;
+        const double xs[2] = {b[0], b[2]}, ys[2] = {b[1], b[3]};
+        for (double x : xs)
+            for (double y : ys) {
+                const double tx = m.a * x + m.c * y + m.tx, ty = m.b * x + m.d * y + m.ty;
+                if (!any) {
+                    out[0] = out[2] = tx;
+                    out[1] = out[3] = ty;
+                    any = true;
+                }
+                out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
+                out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
+            }
+    }
+    return any;
+}
+
 } // namespace
 
-void SpriteInstance::QueueActions(const ActionBlock* actions, bool init, PlayBudget& budget)
+void SpriteInstance::QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget)
 {
     if (!budget.actions || FQuiet || !actions || actions->actions.empty())
         return;
@@ -47,30 +111,17 @@ int SpriteInstance::FindLabel(const std::string& label) const
             if (l == label)
                 return static_cast<int>(i) + 1;
     // labels are matched without regard to case, as the player did
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = lower(label);
     for (size_t i = 0; i < FTimeline->frames.size(); ++i)
         for (const std::string& l : FTimeline->frames[i].labels)
-            if (lower(l) == wanted)
+            if (SameName(l, label, false))
                 return static_cast<int>(i) + 1;
     return 0;
 }
 
-namespace {
-std::string InstanceName(const DisplayObject& obj)
-{
-    return obj.name.empty() ? "instance" + std::to_string(obj.depth) : obj.name;
-}
-} // namespace
-
-std::shared_ptr<SpriteInstance> SpriteInstance::ChildByName(const std::string& name) const
+std::shared_ptr<SpriteInstance> SpriteInstance::ChildByName(const std::string& name, bool caseSensitive) const
 {
     for (const auto& [depth, obj] : FList)
-        if (obj.sprite && InstanceName(obj) == name)
+        if (obj.sprite && SameName(InstanceName(obj), name, caseSensitive))
             return obj.sprite;
     return nullptr;
 }
@@ -83,160 +134,477 @@ std::string SpriteInstance::NameOf(const SpriteInstance* child) const
     return {};
 }
 
-ActionVariableMap& SpriteInstance::Variables()
+DisplayObject* SpriteInstance::FindObject(const SpriteInstance* child)
 {
-    if (!FVariables)
-        FVariables = std::make_shared<ActionVariableMap>();
-    return *FVariables;
+    for (auto& [depth, obj] : FList)
+        if (obj.sprite.get() == child)
+            return &obj;
+    return nullptr;
 }
+
+SpriteInstance* SpriteInstance::ScriptPlace(std::shared_ptr<const Character> character, const std::string& name,
+                                            uint16_t depth, const DisplayObject* copyOf, Dictionary& dictionary,
+                                            PlayBudget& budget, Rgba* background)
+{
+    if (!character)
+        return nullptr;
+    DisplayObject copy;
+    if (copyOf)
+        copy = *copyOf; // taken before the list changes under it
+    Remove(depth, budget);
+    if (budget.alive) {
+        if (*budget.alive >= PlayLimits::MaxObjects)
+            return nullptr;
+        ++*budget.alive;
+    }
+    DisplayObject& obj = FList[depth];
+    if (copyOf) {
+        obj.matrix = copy.matrix;
+        obj.colorTransform = copy.colorTransform;
+        obj.ratio = copy.ratio;
+        obj.blendMode = copy.blendMode;
+        obj.filters = copy.filters;
+        obj.visible = copy.visible;
+    }
+    obj.depth = depth;
+    obj.character = std::move(character);
+    obj.name = name;
+    obj.sprite = MakeSprite(*obj.character, dictionary, budget, background);
+    return obj.sprite.get();
+}
+
+bool SpriteInstance::ScriptRemove(const SpriteInstance* child, PlayBudget& budget)
+{
+    for (auto& [depth, obj] : FList)
+        if (obj.sprite.get() == child) {
+            Remove(depth, budget);
+            return true;
+        }
+    return false;
+}
+
+void SpriteInstance::ScriptSwap(const SpriteInstance* child, uint16_t depth)
+{
+    for (auto it = FList.begin(); it != FList.end(); ++it) {
+        if (it->second.sprite.get() != child || it->first == depth)
+            continue;
+        DisplayObject moving = std::move(it->second);
+        FList.erase(it);
+        auto other = FList.find(depth);
+        if (other != FList.end()) {
+            DisplayObject back = std::move(other->second);
+            back.depth = moving.depth;
+            FList[back.depth] = std::move(back);
+        }
+        moving.depth = depth;
+        FList[depth] = std::move(moving);
+        return;
+    }
+}
+
+class ScriptSession;
 
 namespace {
 
-class Session;
-
 // A timeline as scripts see it; keeps its sprite alive while a script runs, even if a goto
 // takes it off the stage.
-class SpriteTimeline : public ActionTimeline {
+class SpriteTimeline : public script::ActionTimeline {
 public:
-    SpriteTimeline(Session& session, SpriteInstance* sprite, std::shared_ptr<SpriteInstance> keep)
+    SpriteTimeline(ScriptSession& session, SpriteInstance* sprite, std::shared_ptr<SpriteInstance> keep)
         : FSession(session), FSprite(sprite), FKeep(std::move(keep)) {}
     int CurrentFrame() const override { return std::max(1, FSprite->CurrentFrame()); }
     int TotalFrames() const override { return std::max(1, FSprite->TotalFrames()); }
     int FindLabel(const std::string& label) const override { return FSprite->FindLabel(label); }
+    bool Playing() const override { return FSprite->Playing(); }
     void SetPlaying(bool playing) override { FSprite->SetPlaying(playing); }
     void GotoFrame(int frame) override;
-    ActionTimeline* Resolve(const std::string& path) override;
-    std::string Path() const override;
-    ActionVariableMap& Variables() override { return FSprite->Variables(); }
+    script::ActionTimeline* Parent() override;
+    script::ActionTimeline* Child(const std::string& name, bool caseSensitive) override;
+    std::vector<script::ActionTimeline*> Children() override;
+    std::string Name() const override;
+    script::Object*& ScriptObject() override { return FSprite->ScriptObject(); }
+    std::weak_ptr<void> Lifetime() override { return FKeep ? std::weak_ptr<void>(FKeep) : std::weak_ptr<void>(); }
+    void* Key() override { return FSprite; }
+    bool GetProperty(int index, double& value) override;
+    void SetProperty(int index, double value) override;
+    void SetName(const std::string& name) override;
+    script::ActionTimeline* Duplicate(const std::string& name, int depth) override;
+    script::ActionTimeline* CreateEmpty(const std::string& name, int depth) override;
+    script::ActionTimeline* Attach(const std::string& exportName, const std::string& name, int depth) override;
+    bool Remove() override;
+    void SwapDepths(int depth) override;
+    int Depth() const override;
+    int NextHighestDepth() const override;
+    bool Bounds(double out[4]) override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
-    ActionTimeline* Parent();
-    Session& FSession;
+    DisplayObject* Placement() const
+    {
+        std::shared_ptr<SpriteInstance> parent = FSprite->ParentSprite();
+        return parent ? parent->FindObject(FSprite) : nullptr;
+    }
+    ScriptSession& FSession;
     SpriteInstance* FSprite;
     std::shared_ptr<SpriteInstance> FKeep;
 };
 
-class Session {
-public:
-    Session(SpriteInstance& root, Dictionary& dictionary, PlayBudget& budget, Rgba* background)
-        : FRoot(root), FDictionary(dictionary), FBudget(budget), FBackground(background) {}
+} // namespace
 
-    ActionTimeline* For(SpriteInstance* sprite)
+// One tick's bridge between the player and its script machine.
+class ScriptSession : public script::ScriptHost {
+public:
+    ScriptSession(Player& player, PlayBudget& budget) : FPlayer(player), FBudget(budget) {}
+
+    script::ActionTimeline* For(SpriteInstance* sprite)
     {
         if (!sprite)
             return nullptr;
         for (auto& t : FTimelines)
             if (t.Sprite() == sprite)
                 return &t;
-        std::shared_ptr<SpriteInstance> keep = sprite == &FRoot ? nullptr : sprite->shared_from_this();
+        std::shared_ptr<SpriteInstance> keep = sprite == &FPlayer.FRoot ? nullptr : sprite->shared_from_this();
         return &FTimelines.emplace_back(*this, sprite, std::move(keep));
     }
-    SpriteInstance& Root() { return FRoot; }
-    void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FDictionary, FBudget, FBackground); }
+    script::ActionTimeline* Root() override { return For(&FPlayer.FRoot); }
+    script::ActionTimeline* Find(void* key) override { return For(static_cast<SpriteInstance*>(key)); }
+    void Trace(const std::string& line) override
+    {
+        if (FPlayer.FTrace.size() < 100000)
+            FPlayer.FTrace.push_back(line);
+        if (FPlayer.FTraceSink)
+            FPlayer.FTraceSink(line);
+    }
+    double TimeMs() override
+    {
+        const double rate = FPlayer.FMovie->frameRate > 0 ? FPlayer.FMovie->frameRate : 12;
+        return FPlayer.FTicks * 1000.0 / rate;
+    }
+    double StageWidth() override { return (FPlayer.FMovie->stage.xMax - FPlayer.FMovie->stage.xMin) / 20.0; }
+    double StageHeight() override { return (FPlayer.FMovie->stage.yMax - FPlayer.FMovie->stage.yMin) / 20.0; }
+    // The clips on stage, and those a script of this tick still holds though they left it (a
+    // collection must not free an object a timeline will hand out again).
+    void Roots(std::vector<script::Object*>& roots) override
+    {
+        CollectRoots(FPlayer.FRoot, roots, 0);
+        for (SpriteTimeline& t : FTimelines)
+            roots.push_back(t.Sprite()->ScriptObject());
+        for (const auto& s : FPinned)
+            roots.push_back(s->ScriptObject());
+    }
+    void Pin(std::vector<std::shared_ptr<SpriteInstance>> sprites) { FPinned = std::move(sprites); }
+
+    void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
+    SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
+                          const DisplayObject* copyOf)
+    {
+        const int stored = std::clamp(depth + DepthOffset, 0, 65535);
+        return parent.ScriptPlace(std::move(c), name, uint16_t(stored), copyOf, FPlayer.FDictionary, FBudget, &FPlayer.FBackground);
+    }
+    bool Remove(SpriteInstance& parent, SpriteInstance* child) { return parent.ScriptRemove(child, FBudget); }
+    std::shared_ptr<const Character> Exported(const std::string& name)
+    {
+        auto it = FPlayer.FExports.find(name);
+        if (it == FPlayer.FExports.end())
+            return nullptr;
+        auto d = FPlayer.FDictionary.find(it->second);
+        if (d != FPlayer.FDictionary.end())
+            return d->second;
+        auto m = FPlayer.FMovie->dictionary.find(it->second);
+        return m != FPlayer.FMovie->dictionary.end() ? m->second : nullptr;
+    }
 
 private:
-    SpriteInstance& FRoot;
-    Dictionary& FDictionary;
+    static void CollectRoots(SpriteInstance& s, std::vector<script::Object*>& roots, int nesting)
+    {
+        if (s.ScriptObject())
+            roots.push_back(s.ScriptObject());
+        if (nesting > PlayLimits::MaxNesting)
+            return;
+        for (const auto& [depth, obj] : s.List())
+            if (obj.sprite)
+                CollectRoots(*obj.sprite, roots, nesting + 1);
+    }
+    Player& FPlayer;
     PlayBudget& FBudget;
-    Rgba* FBackground;
     std::deque<SpriteTimeline> FTimelines; // stable addresses
+    std::vector<std::shared_ptr<SpriteInstance>> FPinned;
 };
+
+namespace {
 
 void SpriteTimeline::GotoFrame(int frame) { FSession.Goto(*FSprite, frame); }
 
-ActionTimeline* SpriteTimeline::Parent()
+script::ActionTimeline* SpriteTimeline::Parent() { return FSession.For(FSprite->ParentSprite().get()); }
+
+script::ActionTimeline* SpriteTimeline::Child(const std::string& name, bool caseSensitive)
 {
-    if (FSprite == &FSession.Root())
-        return nullptr;
-    if (FSprite->Nesting() == 1)
-        return FSession.For(&FSession.Root());
-    return FSession.For(FSprite->ParentSprite().get());
+    return FSession.For(FSprite->ChildByName(name, caseSensitive).get());
 }
 
-ActionTimeline* SpriteTimeline::Resolve(const std::string& path)
+std::vector<script::ActionTimeline*> SpriteTimeline::Children()
 {
-    ActionTimeline* t = this;
-    std::string rest = path;
-    if (!rest.empty() && rest[0] == '/') {
-        t = FSession.For(&FSession.Root());
-        rest.erase(0, 1);
-    } else if (rest.rfind("_root", 0) == 0 || rest.rfind("_level0", 0) == 0) {
-        const size_t n = rest[1] == 'r' ? 5 : 7;
-        if (rest.size() == n || rest[n] == '.' || rest[n] == '/') {
-            t = FSession.For(&FSession.Root());
-            rest.erase(0, std::min(rest.size(), n + 1));
+    std::vector<script::ActionTimeline*> out;
+    for (const auto& [depth, obj] : FSprite->List())
+        if (obj.sprite)
+            out.push_back(FSession.For(obj.sprite.get()));
+    return out;
+}
+
+std::string SpriteTimeline::Name() const
+{
+    std::shared_ptr<SpriteInstance> parent = FSprite->ParentSprite();
+    return parent ? parent->NameOf(FSprite) : std::string();
+}
+
+bool SpriteTimeline::GetProperty(int index, double& value)
+{
+    DisplayObject* obj = Placement();
+    if (!obj)
+        return false;
+    const Matrix& m = obj->matrix;
+    switch (index) {
+    case 0: value = m.tx / 20.0; return true;
+    case 1: value = m.ty / 20.0; return true;
+    case 2: value = std::hypot(m.a, m.b) * 100; return true;
+    case 3: value = std::hypot(m.c, m.d) * 100; return true;
+    case 6: value = obj->colorTransform.aMul * 100.0 / 256; return true;
+    case 7: value = obj->visible ? 1 : 0; return true;
+    case 8: case 9: {
+        double b[4];
+        value = Bounds(b) ? (index == 8 ? b[2] - b[0] : b[3] - b[1]) : 0;
+        return true;
+    }
+    case 10: value = std::atan2(m.b, m.a) * 180 / M_PI; return true;
+    default: return false;
+    }
+}
+
+void SpriteTimeline::SetProperty(int index, double value)
+{
+    DisplayObject* obj = Placement();
+    if (!obj)
+        return;
+    Matrix& m = obj->matrix;
+    const double limit = 107374182.0; // twips that still fit the matrix's 32 bits
+    switch (index) {
+    case 0: m.tx = int32_t(std::lround(std::clamp(value * 20, -limit, limit))); break;
+    case 1: m.ty = int32_t(std::lround(std::clamp(value * 20, -limit, limit))); break;
+    case 2: case 3: {
+        const double s = std::clamp(value / 100, -1e6, 1e6);
+        double& p = index == 2 ? m.a : m.c;
+        double& q = index == 2 ? m.b : m.d;
+        const double old = std::hypot(p, q);
+        if (old == 0) {
+            (index == 2 ? m.a : m.d) = s;
+        } else {
+            p *= s / old;
+            q *= s / old;
         }
+        break;
     }
-    // Slash paths ("../a", "a/b") and dot paths ("_parent.a", "a.b") are both in use.
-    const char separator = rest.find('/') != std::string::npos || rest.rfind("..", 0) == 0 ? '/' : '.';
-    size_t pos = 0;
-    while (t && pos <= rest.size()) {
-        size_t end = rest.find(separator, pos);
-        if (end == std::string::npos)
-            end = rest.size();
-        const std::string part = rest.substr(pos, end - pos);
-        if (part == ".." || part == "_parent")
-            t = static_cast<SpriteTimeline*>(t)->Parent();
-        else if (!part.empty() && part != "this" && part != ".")
-            t = FSession.For(static_cast<SpriteTimeline*>(t)->Sprite()->ChildByName(part).get());
-        pos = end + 1;
+    case 6: obj->colorTransform.aMul = int16_t(std::clamp(value * 256 / 100, -32768.0, 32767.0)); break;
+    case 7: obj->visible = value != 0; break;
+    case 8: case 9: {
+        double b[4];
+        if (!Bounds(b))
+            break;
+        const double now = index == 8 ? b[2] - b[0] : b[3] - b[1];
+        if (now <= 0)
+            break;
+        const double f = std::clamp(value / now, -1e6, 1e6);
+        if (index == 8) {
+            m.a *= f;
+            m.b *= f;
+        } else {
+            m.c *= f;
+            m.d *= f;
+        }
+        break;
     }
-    return t;
+    case 10: {
+        const double r = std::fmod(value, 360.0) * M_PI / 180;
+        const double xs = std::hypot(m.a, m.b), ys = std::hypot(m.c, m.d);
+        m.a = xs * std::cos(r);
+        m.b = xs * std::sin(r);
+        m.c = -ys * std::sin(r);
+        m.d = ys * std::cos(r);
+        break;
+    }
+    default: break;
+    }
 }
 
-std::string SpriteTimeline::Path() const
+void SpriteTimeline::SetName(const std::string& name)
 {
-    std::string path;
-    const SpriteInstance* s = FSprite;
-    for (int guard = 0; s != &FSession.Root() && guard <= PlayLimits::MaxNesting; ++guard) {
-        std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
-        const SpriteInstance* p = s->Nesting() == 1 ? &FSession.Root() : parent.get();
-        if (!p)
-            return path.empty() ? "/" : path; // off the stage
-        path = "/" + p->NameOf(s) + path;
-        s = p;
-    }
-    return path.empty() ? "/" : path;
+    if (DisplayObject* obj = Placement())
+        obj->name = name;
+}
+
+script::ActionTimeline* SpriteTimeline::Duplicate(const std::string& name, int depth)
+{
+    std::shared_ptr<SpriteInstance> parent = FSprite->ParentSprite();
+    DisplayObject* obj = Placement();
+    if (!parent || !obj)
+        return nullptr;
+    return FSession.For(FSession.Place(*parent, obj->character, name, depth, obj));
+}
+
+script::ActionTimeline* SpriteTimeline::CreateEmpty(const std::string& name, int depth)
+{
+    return FSession.For(FSession.Place(*FSprite, EmptyClip(), name, depth, nullptr));
+}
+
+script::ActionTimeline* SpriteTimeline::Attach(const std::string& exportName, const std::string& name, int depth)
+{
+    std::shared_ptr<const Character> c = FSession.Exported(exportName);
+    if (!c || c->kind != Character::Kind::Sprite)
+        return nullptr;
+    return FSession.For(FSession.Place(*FSprite, std::move(c), name, depth, nullptr));
+}
+
+bool SpriteTimeline::Remove()
+{
+    std::shared_ptr<SpriteInstance> parent = FSprite->ParentSprite();
+    return parent && FSession.Remove(*parent, FSprite);
+}
+
+void SpriteTimeline::SwapDepths(int depth)
+{
+    if (std::shared_ptr<SpriteInstance> parent = FSprite->ParentSprite())
+        parent->ScriptSwap(FSprite, uint16_t(std::clamp(depth + DepthOffset, 0, 65535)));
+}
+
+int SpriteTimeline::Depth() const
+{
+    DisplayObject* obj = Placement();
+    return obj ? int(obj->depth) - DepthOffset : 0;
+}
+
+int SpriteTimeline::NextHighestDepth() const
+{
+    const DisplayList& list = FSprite->List();
+    return list.empty() ? 0 : std::max(0, int(list.rbegin()->first) - DepthOffset + 1);
+}
+
+bool SpriteTimeline::Bounds(double out[4])
+{
+    double b[4];
+    if (!ContentBounds(*FSprite, b))
+        return false;
+    DisplayObject* obj = Placement();
+    const Matrix m = obj ? obj->matrix : Matrix{};
+    bool first = true;
+    for (double x : {b[0], b[2]})
+        for (double y : {b[1], b[3]}) {
+            const double tx = (m.a * x + m.c * y + m.tx) / 20, ty = (m.b * x + m.d * y + m.ty) / 20;
+            if (first) {
+                out[0] = out[2] = tx;
+                out[1] = out[3] = ty;
+                first = false;
+            }
+            out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
+            out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
+        }
+    return true;
+}
+
+// Every timeline on stage, parents before children, for the enterFrame handlers.
+void ListSprites(SpriteInstance& s, std::vector<std::shared_ptr<SpriteInstance>>& out, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return;
+    for (const auto& [depth, obj] : s.List())
+        if (obj.sprite) {
+            out.push_back(obj.sprite);
+            ListSprites(*obj.sprite, out, nesting + 1);
+        }
 }
 
 } // namespace
 
-void Player::RunScripts(std::vector<QueuedActions>& queue, PlayBudget& budget)
+void Player::StepRoot(bool scripts)
 {
-    Session session(FRoot, FDictionary, budget, &FBackground);
-    ActionEnvironment env;
-    env.swfVersion = FMovie->version;
-    env.instructionsLeft = ActionLimits::MaxInstructionsPerFrame;
-    env.trace = &FTrace;
-    env.random = FRandom;
-    ++FTicks;
-    env.timeMs = FMovie->frameRate > 0 ? FTicks * 1000.0 / FMovie->frameRate : FTicks * 1000.0 / 12;
-    // A goto queues the scripts of the frame it lands on: the queue grows while it is worked off.
-    for (size_t i = 0; i < queue.size() && env.instructionsLeft > 0; ++i) {
-        QueuedActions item = queue[i];
-        if (item.init && !FInitDone.insert(item.actions).second)
-            continue;
-        SpriteInstance* sprite = &FRoot;
-        std::shared_ptr<SpriteInstance> keep;
-        const std::weak_ptr<SpriteInstance> none;
-        const bool root = !item.sprite.owner_before(none) && !none.owner_before(item.sprite);
-        if (!root) {
-            keep = item.sprite.lock();
-            if (!keep)
-                continue; // removed by an earlier script of this frame
-            sprite = keep.get();
-        }
-        RunActions(*item.actions, *session.For(sprite), env);
+    PlayBudget budget;
+    budget.alive = &FAlive;
+    std::vector<QueuedActions> queue;
+    if (!scripts) {
+        FRoot.Step(FDictionary, budget, &FBackground);
+        FFrame = FRoot.CurrentFrame();
+        return;
     }
-    FRandom = env.random;
+    budget.actions = &queue;
+    ++FTicks;
+    ScriptSession session(*this, budget);
+    script::Vm& vm = *FVm;
+    vm.BeginFrame(session);
+
+    // onEnterFrame of the clips already on stage, before the frame moves on.
+    std::vector<std::shared_ptr<SpriteInstance>> sprites;
+    ListSprites(FRoot, sprites, 0);
+    auto enterFrame = [&](SpriteInstance& s) {
+        if (script::Object* o = s.ScriptObject()) {
+            script::Value handler = vm.GetProperty(o, "onEnterFrame");
+            if (handler.IsObject() && handler.object->IsCallable())
+                vm.CallHandler(handler, script::Value(o), {}, session.For(&s));
+        }
+    };
+    session.Pin(sprites); // a handler may take a clip off the stage before its own turn
+    enterFrame(FRoot);
+    for (auto& s : sprites)
+        enterFrame(*s);
+    session.Pin({});
+
+    FRoot.Step(FDictionary, budget, &FBackground);
+
+    // A goto queues the scripts of the frame it lands on: the queue grows while it is worked off.
+    // Init actions of the frame run before its other scripts.
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < queue.size() && vm.InstructionsLeft() > 0; ++i) {
+            QueuedActions item = queue[i];
+            if (!item.actions || item.init != (pass == 0))
+                continue;
+            if (item.init && !FInitDone.insert(item.actions.get()).second)
+                continue;
+            SpriteInstance* sprite = &FRoot;
+            std::shared_ptr<SpriteInstance> keep;
+            const std::weak_ptr<SpriteInstance> none;
+            const bool root = !item.sprite.owner_before(none) && !none.owner_before(item.sprite);
+            if (!root) {
+                keep = item.sprite.lock();
+                if (!keep)
+                    continue; // removed by an earlier script of this frame
+                sprite = keep.get();
+            }
+            queue[i].actions = nullptr; // done
+            vm.Run(item.actions, *session.For(sprite));
+            if (pass == 0)
+                continue;
+            // init actions queued by a goto of this script run before the scripts after it
+            for (size_t k = i + 1; k < queue.size(); ++k)
+                if (queue[k].init && queue[k].actions) {
+                    QueuedActions more = queue[k];
+                    queue[k].actions = nullptr;
+                    if (!FInitDone.insert(more.actions.get()).second)
+                        continue;
+                    std::shared_ptr<SpriteInstance> holder = more.sprite.lock();
+                    vm.Run(more.actions, *session.For(holder ? holder.get() : &FRoot));
+                }
+        }
+    vm.RunIntervals(session.TimeMs());
+    if (vm.AllocatedSinceCollect() > 10000)
+        vm.Collect();
+    vm.EndFrame();
+    FFrame = FRoot.CurrentFrame();
 }
 
 std::string Player::Variable(const std::string& name) const
 {
-    const ActionVariableMap* vars = FRoot.FindVariables();
-    auto it = vars ? vars->find(name) : ActionVariableMap::const_iterator();
-    return vars && it != vars->end() ? ToString(it->second, FMovie->version) : std::string();
+    script::Object* root = FRoot.ScriptObject();
+    if (!root)
+        return {};
+    script::Property* p = root->Own(FVm->Key(name));
+    return p ? FVm->ToString(p->value) : std::string();
 }
 
 } // namespace swf

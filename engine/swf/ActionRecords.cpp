@@ -73,27 +73,35 @@ void ReadPayload(ActionRecord& a, Reader& body, int swfVersion)
     case ActionDefineFunction: {
         a.text = body.String();
         unsigned n = body.U16();
-        for (unsigned i = 0; i < n; ++i)
-            body.String();
+        for (unsigned i = 0; i < n; ++i) {
+            a.strings.push_back(body.String());
+            a.paramRegisters.push_back(0);
+        }
         a.bodySize = body.U16();
         break;
     }
     case ActionDefineFunction2: {
         a.text = body.String();
         unsigned n = body.U16();
-        body.U8();  // register count
-        body.U16(); // flags
+        a.registerCount = body.U8();
+        a.functionFlags = body.U16();
         for (unsigned i = 0; i < n; ++i) {
-            body.U8();
-            body.String();
+            a.paramRegisters.push_back(body.U8());
+            a.strings.push_back(body.String());
         }
         a.bodySize = body.U16();
         break;
     }
     case ActionWith: a.bodySize = body.U16(); break;
     case ActionTry: {
-        body.U8(); // flags
+        a.tryFlags = body.U8();
         uint32_t trySize = body.U16(), catchSize = body.U16(), finallySize = body.U16();
+        a.trySize = trySize;
+        a.catchSize = catchSize;
+        if (a.tryFlags & 4)
+            a.registerNumber = body.U8();
+        else
+            a.text = body.String();
         a.bodySize = trySize + catchSize + finallySize;
         break;
     }
@@ -164,6 +172,10 @@ ActionBlock ReadActionBlock(Reader& r, int swfVersion)
         else if (a.code == ActionDefineFunction || a.code == ActionDefineFunction2 || a.code == ActionWith ||
                  a.code == ActionTry)
             a.target = indexAt(next + a.bodySize);
+        if (a.code == ActionTry) {
+            a.catchTarget = indexAt(next + a.trySize);
+            a.finallyTarget = indexAt(next + a.trySize + a.catchSize);
+        }
     }
     return block;
 }

@@ -67,6 +67,15 @@ struct ActionRecord {
     std::vector<std::string> strings; // ConstantPool
     std::vector<PushValue> values;    // Push
     std::vector<uint8_t> data;        // the payload of every other action with one
+    // DefineFunction 1 and 2: parameter names in strings; DefineFunction2 also these.
+    std::vector<uint8_t> paramRegisters; // 0: the parameter is a variable
+    uint8_t registerCount = 0;
+    uint16_t functionFlags = 0;
+    // Try: flags (1 catch block, 2 finally block, 4 catch into a register), the catch variable in
+    // text or the register in registerNumber; where the catch and finally blocks start (indices).
+    uint8_t tryFlags = 0;
+    uint32_t trySize = 0, catchSize = 0;
+    int32_t catchTarget = -1, finallyTarget = -1;
     bool operator==(const ActionRecord&) const = default;
 };
 

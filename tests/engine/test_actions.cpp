@@ -1,6 +1,6 @@
 // Timeline scripts: action records read back, the interpreter over a table of scripts, and the
 // player running frame scripts (stop, goto, sprites, the host's seek).
-#include "engine/display/Actions.h"
+#include "engine/script/Vm.h"
 #include "engine/display/Player.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfRecords.h"
@@ -26,63 +26,70 @@ ActionBlock Read(const Bytes& bytes, int version = 6)
 }
 
 // "n:14", "s:a1", "b:true", "u", "null", "clip:/a"
-std::string Describe(const ActionValue& v)
+std::string Describe(script::Vm& vm, const script::Value& v)
 {
+    using VT = script::Value::Type;
     switch (v.type) {
-    case ActionValue::Type::Undefined: return "u";
-    case ActionValue::Type::Null: return "null";
-    case ActionValue::Type::Boolean: return v.boolean ? "b:true" : "b:false";
-    case ActionValue::Type::Number: return "n:" + ToString(v, 6);
-    case ActionValue::Type::String: return "s:" + v.string;
-    case ActionValue::Type::Clip: return "clip:" + v.string;
+    case VT::Undefined: return "u";
+    case VT::Null: return "null";
+    case VT::Boolean: return v.boolean ? "b:true" : "b:false";
+    case VT::Number: return "n:" + script::NumberToString(v.number);
+    case VT::String: return "s:" + v.string;
+    case VT::Object: return "obj:" + vm.ToString(v);
     }
     return "?";
 }
 
 // A timeline that only keeps score: ten frames, a label, children by name.
-class FakeTimeline : public ActionTimeline {
+class FakeTimeline : public script::ActionTimeline {
 public:
-    explicit FakeTimeline(std::string path = "/", FakeTimeline* parent = nullptr) : FPath(std::move(path)), FParent(parent) {}
+    explicit FakeTimeline(std::string name = "", FakeTimeline* parent = nullptr) : FName(std::move(name)), FParent(parent) {}
     int frame = 1;
     bool playing = true;
     int gotos = 0;
     std::map<std::string, std::unique_ptr<FakeTimeline>> children;
-    ActionVariableMap vars;
+    script::Object* object = nullptr;
 
     FakeTimeline& Child(const std::string& name)
     {
         auto& c = children[name];
         if (!c)
-            c = std::make_unique<FakeTimeline>(FPath == "/" ? "/" + name : FPath + "/" + name, this);
+            c = std::make_unique<FakeTimeline>(name, this);
         return *c;
     }
     int CurrentFrame() const override { return frame; }
     int TotalFrames() const override { return 10; }
     int FindLabel(const std::string& label) const override { return label == "intro" ? 3 : 0; }
+    bool Playing() const override { return playing; }
     void SetPlaying(bool p) override { playing = p; }
     void GotoFrame(int f) override { frame = f; ++gotos; }
-    ActionTimeline* Resolve(const std::string& path) override
+    script::ActionTimeline* Parent() override { return FParent; }
+    script::ActionTimeline* Child(const std::string& name, bool) override
     {
-        FakeTimeline* t = this;
-        std::string rest = path;
-        if (!rest.empty() && rest[0] == '/') {
-            while (t->FParent)
-                t = t->FParent;
-            rest.erase(0, 1);
-        }
-        if (rest.empty())
-            return t;
-        if (rest == "..")
-            return t->FParent;
-        auto it = t->children.find(rest);
-        return it == t->children.end() ? nullptr : it->second.get();
+        auto it = children.find(name);
+        return it == children.end() ? nullptr : it->second.get();
     }
-    std::string Path() const override { return FPath; }
-    ActionVariableMap& Variables() override { return vars; }
+    std::string Name() const override { return FName; }
+    script::Object*& ScriptObject() override { return object; }
+    std::weak_ptr<void> Lifetime() override { return FParent ? std::weak_ptr<void>(FAlive) : std::weak_ptr<void>(); }
 
 private:
-    std::string FPath;
+    std::string FName;
     FakeTimeline* FParent;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};
+
+class FakeHost : public script::ScriptHost {
+public:
+    explicit FakeHost(FakeTimeline& root) : FRoot(root) {}
+    script::ActionTimeline* Root() override { return &FRoot; }
+    script::ActionTimeline* Find(void* key) override { return static_cast<FakeTimeline*>(key); }
+    void Trace(const std::string& line) override { trace.push_back(line); }
+    double TimeMs() override { return 0; }
+    std::vector<std::string> trace;
+
+private:
+    FakeTimeline& FRoot;
 };
 
 } // namespace
@@ -245,18 +252,20 @@ TEST(Interpreter, TableOfScripts)
     for (const ScriptCase& c : cases) {
         ActionBuilder a;
         c.script(a);
-        ActionBlock block = Read(a.Finish());
-        ASSERT_FALSE(block.damaged) << c.name;
+        auto block = std::make_shared<ActionBlock>(Read(a.Finish()));
+        ASSERT_FALSE(block->damaged) << c.name;
         FakeTimeline t;
-        ActionEnvironment env;
-        env.instructionsLeft = 1000;
-        ActionRun run = RunActions(block, t, env);
+        FakeHost host(t);
+        script::Vm vm(6);
+        vm.BeginFrame(host);
+        vm.SetInstructionBudget(1000);
+        script::RunResult run = vm.Run(block, t);
         EXPECT_FALSE(run.capped) << c.name;
         EXPECT_EQ(t.frame, c.frame) << c.name;
         EXPECT_EQ(t.playing, c.playing) << c.name;
         std::vector<std::string> stack;
-        for (const ActionValue& v : run.stack)
-            stack.push_back(Describe(v));
+        for (const script::Value& v : run.stack)
+            stack.push_back(Describe(vm, v));
         EXPECT_EQ(stack, c.stack) << c.name;
     }
 }
@@ -265,16 +274,18 @@ TEST(Interpreter, EndlessLoopIsCutOffByTheCap)
 {
     ActionBuilder a;
     a.Label("top").PushInt(1).Op(op::aPop).Jump("top");
-    ActionBlock block = Read(a.Finish());
+    auto block = std::make_shared<ActionBlock>(Read(a.Finish()));
     FakeTimeline t;
-    ActionEnvironment env;
-    env.instructionsLeft = ActionLimits::MaxInstructionsPerFrame;
-    ActionRun run = RunActions(block, t, env);
+    FakeHost host(t);
+    script::Vm vm(6);
+    vm.BeginFrame(host);
+    vm.SetInstructionBudget(200000);
+    script::RunResult run = vm.Run(block, t);
     EXPECT_TRUE(run.capped);
-    EXPECT_EQ(run.executed, ActionLimits::MaxInstructionsPerFrame);
-    EXPECT_EQ(env.instructionsLeft, 0);
+    EXPECT_EQ(run.executed, 200000);
+    EXPECT_EQ(vm.InstructionsLeft(), 0);
     // The cap is shared: the next script of the same frame does not start at all.
-    ActionRun next = RunActions(Read(ActionBuilder().Op(op::aStop).Finish()), t, env);
+    script::RunResult next = vm.Run(std::make_shared<ActionBlock>(Read(ActionBuilder().Op(op::aStop).Finish())), t);
     EXPECT_TRUE(next.capped);
     EXPECT_TRUE(t.playing);
 }
@@ -282,23 +293,26 @@ TEST(Interpreter, EndlessLoopIsCutOffByTheCap)
 TEST(Interpreter, RunawayStackAndTextAreBounded)
 {
     FakeTimeline t;
-    ActionEnvironment env;
-    env.instructionsLeft = ActionLimits::MaxInstructionsPerFrame;
+    FakeHost host(t);
+    script::Vm vm(6);
+    vm.BeginFrame(host);
     ActionBuilder grow;
     grow.Label("top").PushInt(1).Jump("top");
-    ActionRun run = RunActions(Read(grow.Finish()), t, env);
-    EXPECT_LE(run.stack.size(), ActionLimits::MaxStack);
+    script::RunResult run = vm.Run(std::make_shared<ActionBlock>(Read(grow.Finish())), t);
+    EXPECT_LE(run.stack.size(), script::Limits::MaxStack);
     EXPECT_FALSE(run.capped); // stopped by the stack, long before the cap
+    EXPECT_TRUE(run.aborted);
 
     // s = s + s, forty times: the text stops growing at the limit
     ActionBuilder doubling;
     doubling.PushString("s").PushString("ab").Op(op::aSetVariable);
     for (int i = 0; i < 40; ++i)
         doubling.PushString("s").PushString("s").Op(op::aGetVariable).Op(op::aPushDuplicate).Op(op::aStringAdd).Op(op::aSetVariable);
-    env.instructionsLeft = ActionLimits::MaxInstructionsPerFrame;
-    RunActions(Read(doubling.Finish()), t, env);
-    ASSERT_EQ(t.vars["s"].type, ActionValue::Type::String);
-    EXPECT_EQ(t.vars["s"].string.size(), ActionLimits::MaxStringLength);
+    vm.BeginFrame(host);
+    vm.Run(std::make_shared<ActionBlock>(Read(doubling.Finish())), t);
+    const script::Value s = vm.GetProperty(vm.ClipObject(t), "s");
+    ASSERT_EQ(s.type, script::Value::Type::String);
+    EXPECT_EQ(s.string.size(), script::Limits::MaxStringLength);
 }
 
 TEST(Interpreter, SetTargetSteersAnotherTimeline)
@@ -309,9 +323,10 @@ TEST(Interpreter, SetTargetSteersAnotherTimeline)
     a.SetTarget("mc").Op(op::aStop).GotoFrame(2).SetTarget("").Op(op::aNextFrame);
     a.SetTarget("missing").Op(op::aStop).SetTarget("");
     a.PushString("/mc").Op(op::aSetTarget2).Op(op::aPlay);
-    ActionEnvironment env;
-    env.instructionsLeft = 1000;
-    RunActions(Read(a.Finish()), root, env);
+    FakeHost host(root);
+    script::Vm vm(6);
+    vm.BeginFrame(host);
+    vm.Run(std::make_shared<ActionBlock>(Read(a.Finish())), root);
     EXPECT_EQ(mc.frame, 3);
     EXPECT_TRUE(mc.playing);   // stopped, then played again through SetTarget2
     EXPECT_EQ(root.frame, 2);  // NextFrame after the target was reset
@@ -320,31 +335,46 @@ TEST(Interpreter, SetTargetSteersAnotherTimeline)
 
 TEST(Interpreter, ConversionsFollowTheMovieVersion)
 {
-    struct Case { ActionValue v; int version; double number; std::string text; bool truth; };
+    using script::Value;
+    struct Case { Value v; int version; double number; std::string text; bool truth; };
     const Case cases[] = {
-        {ActionValue{}, 6, 0, "", false},
-        {ActionValue{}, 7, NAN, "undefined", false},
-        {ActionValue::String("12"), 6, 12, "12", true},
-        {ActionValue::String(" 3.5"), 6, 3.5, " 3.5", true},
-        {ActionValue::String("abc"), 6, NAN, "abc", false},
-        {ActionValue::String("abc"), 7, NAN, "abc", true},
-        {ActionValue::String("0x1F"), 6, 31, "0x1F", true},
-        {ActionValue::Bool(true), 6, 1, "true", true},
-        {ActionValue::Bool(true), 4, 1, "1", true},
-        {ActionValue::Number(0.1 + 0.2), 6, 0.1 + 0.2, "0.3", true},
-        {ActionValue::Number(1e21), 6, 1e21, "1e+21", true},
-        {ActionValue::Number(-0.0), 6, -0.0, "0", false},
-        {ActionValue::Clip("/a/b"), 6, NAN, "_level0.a.b", true},
+        {Value(), 6, 0, "", false},
+        {Value(), 7, NAN, "undefined", false},
+        {Value("12"), 6, 12, "12", true},
+        {Value(" 3.5"), 6, 3.5, " 3.5", true},
+        {Value("abc"), 6, NAN, "abc", false},
+        {Value("abc"), 7, NAN, "abc", true},
+        {Value("0x1F"), 6, 31, "0x1F", true},
+        {Value(true), 6, 1, "true", true},
+        {Value(true), 4, 1, "1", true},
+        {Value(0.1 + 0.2), 6, 0.1 + 0.2, "0.3", true},
+        {Value(1e21), 6, 1e21, "1e+21", true},
+        {Value(-0.0), 6, -0.0, "0", false},
+        {Value::Null(), 6, 0, "null", false},
+        {Value::Null(), 7, NAN, "null", false},
+        {Value(""), 4, 0, "", false},
+        {Value(""), 5, NAN, "", false},
     };
     for (const Case& c : cases) {
-        const double n = ToNumber(c.v, c.version);
+        script::Vm vm(c.version);
+        const double n = vm.ToNumber(c.v);
         if (std::isnan(c.number))
             EXPECT_TRUE(std::isnan(n)) << c.text;
         else
             EXPECT_DOUBLE_EQ(n, c.number) << c.text;
-        EXPECT_EQ(ToString(c.v, c.version), c.text);
-        EXPECT_EQ(ToBoolean(c.v, c.version), c.truth) << c.text << " v" << c.version;
+        EXPECT_EQ(vm.ToString(c.v), c.text);
+        EXPECT_EQ(vm.ToBoolean(c.v), c.truth) << c.text << " v" << c.version;
     }
+    // A clip is its dotted target path, true, and not a number.
+    FakeTimeline root;
+    FakeTimeline& b = root.Child("a").Child("b");
+    FakeHost host(root);
+    script::Vm vm(6);
+    vm.BeginFrame(host);
+    const Value clip(vm.ClipObject(b));
+    EXPECT_EQ(vm.ToString(clip), "_level0.a.b");
+    EXPECT_TRUE(std::isnan(vm.ToNumber(clip)));
+    EXPECT_TRUE(vm.ToBoolean(clip));
 }
 
 namespace {

@@ -128,4 +128,73 @@ Bytes ActionBuilder::Finish()
     return out;
 }
 
+ActionBuilder& ActionBuilder::Raw(const Bytes& bytes)
+{
+    PutBytes(FBytes, bytes);
+    return *this;
+}
+
+ActionBuilder& ActionBuilder::Function(const std::string& name, const std::vector<std::string>& params, const Bytes& body)
+{
+    Bytes p = Str(name);
+    PutU16(p, static_cast<uint16_t>(params.size()));
+    for (const std::string& n : params)
+        PutBytes(p, Str(n));
+    PutU16(p, static_cast<uint16_t>(body.size()));
+    Op(0x9B, p);
+    return Raw(body);
+}
+
+ActionBuilder& ActionBuilder::Function2(const std::string& name, const std::vector<std::pair<uint8_t, std::string>>& params,
+                                        uint8_t registers, uint16_t flags, const Bytes& body)
+{
+    Bytes p = Str(name);
+    PutU16(p, static_cast<uint16_t>(params.size()));
+    p.push_back(registers);
+    PutU16(p, flags);
+    for (const auto& [reg, n] : params) {
+        p.push_back(reg);
+        PutBytes(p, Str(n));
+    }
+    PutU16(p, static_cast<uint16_t>(body.size()));
+    Op(0x8E, p);
+    return Raw(body);
+}
+
+ActionBuilder& ActionBuilder::With(const Bytes& body)
+{
+    Bytes p;
+    PutU16(p, static_cast<uint16_t>(body.size()));
+    Op(0x94, p);
+    return Raw(body);
+}
+
+ActionBuilder& ActionBuilder::Try(const Bytes& tryBody, const Bytes* catchBody, const Bytes* finallyBody,
+                                  const std::string& catchName, uint8_t catchRegister)
+{
+    const bool inRegister = catchName.empty();
+    Bytes p{static_cast<uint8_t>((catchBody ? 1 : 0) | (finallyBody ? 2 : 0) | (inRegister ? 4 : 0))};
+    PutU16(p, static_cast<uint16_t>(tryBody.size()));
+    PutU16(p, static_cast<uint16_t>(catchBody ? catchBody->size() : 0));
+    PutU16(p, static_cast<uint16_t>(finallyBody ? finallyBody->size() : 0));
+    if (inRegister)
+        p.push_back(catchRegister);
+    else
+        PutBytes(p, Str(catchName));
+    Op(0x8F, p);
+    Raw(tryBody);
+    if (catchBody)
+        Raw(*catchBody);
+    if (finallyBody)
+        Raw(*finallyBody);
+    return *this;
+}
+
+Bytes ActionBuilder::Body()
+{
+    Bytes b = Finish();
+    b.pop_back(); // the End action
+    return b;
+}
+
 } // namespace swftest

@@ -34,7 +34,17 @@ public:
     ActionBuilder& Label(const std::string& name);         // a branch target here
     ActionBuilder& Jump(const std::string& label);
     ActionBuilder& If(const std::string& label);
+    ActionBuilder& Raw(const Bytes& bytes);                // records written elsewhere
+    // DefineFunction and DefineFunction2 with their bodies (Body() of another builder)
+    ActionBuilder& Function(const std::string& name, const std::vector<std::string>& params, const Bytes& body);
+    ActionBuilder& Function2(const std::string& name, const std::vector<std::pair<uint8_t, std::string>>& params,
+                             uint8_t registers, uint16_t flags, const Bytes& body);
+    ActionBuilder& With(const Bytes& body);
+    // Try with a catch into a variable (catchName) or a register (catchName empty, catchRegister)
+    ActionBuilder& Try(const Bytes& tryBody, const Bytes* catchBody, const Bytes* finallyBody,
+                       const std::string& catchName, uint8_t catchRegister = 0);
     Bytes Finish();                                        // End action added, branches patched
+    Bytes Body();                                          // branches patched, no End: a nested block
     Bytes Raw() const { return FBytes; }                   // as written so far, no End
 
 private:

@@ -1,0 +1,187 @@
+// The global functions: conversions, escape, timers, trace.
+#include "engine/script/Vm.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace swf::script {
+
+namespace {
+
+Value ParseInt(Vm& vm, Object*, Args& args)
+{
+    const std::string s = vm.ToString(Arg(args, 0));
+    int radix = args.size() > 1 && !args[1].IsUndefined() ? ToInt32(vm.ToNumber(args[1])) : 0;
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    if (radix == 0) {
+        radix = 10;
+        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            radix = 16;
+            i += 2;
+        } else if (i + 1 < s.size() && s[i] == '0') {
+            radix = 8; // a leading zero reads as octal, as the player does
+        }
+    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+    }
+    if (radix < 2 || radix > 36)
+        return Value(std::nan(""));
+    double n = 0;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+        if (d >= radix)
+            break;
+        n = n * radix + d;
+        any = true;
+    }
+    return Value(any ? (negative ? -n : n) : std::nan(""));
+}
+
+Value ParseFloat(Vm& vm, Object*, Args& args)
+{
+    const std::string s = vm.ToString(Arg(args, 0));
+    const char* p = s.c_str();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+'))
+        return Value(std::nan(""));
+    char* end = nullptr;
+    const double d = std::strtod(p, &end);
+    return Value(end == p ? std::nan("") : d);
+}
+
+Value IsNaN(Vm& vm, Object*, Args& args) { return Value(std::isnan(vm.ToNumber(Arg(args, 0)))); }
+Value IsFinite(Vm& vm, Object*, Args& args) { return Value(std::isfinite(vm.ToNumber(Arg(args, 0)))); }
+
+Value Escape(Vm& vm, Object*, Args& args)
+{
+    const std::string s = vm.ToString(Arg(args, 0));
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += char(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return Value(out);
+}
+
+Value Unescape(Vm& vm, Object*, Args& args)
+{
+    const std::string s = vm.ToString(Arg(args, 0));
+    std::string out;
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else if (s[i] == '+') {
+            out += ' ';
+        } else {
+            out += s[i];
+        }
+    }
+    return Value(out);
+}
+
+Value Trace(Vm& vm, Object*, Args& args)
+{
+    const std::string line = vm.ToString(Arg(args, 0));
+    if (vm.Host())
+        vm.Host()->Trace(line);
+    return Value();
+}
+
+Value GetTimer(Vm& vm, Object*, Args&) { return Value(vm.Host() ? std::floor(vm.Host()->TimeMs()) : 0.0); }
+
+// setInterval(function, ms, args...) or setInterval(object, "method", ms, args...)
+Value StartTimer(Vm& vm, Args& args, bool once)
+{
+    if (args.empty() || vm.intervals.size() >= 10000)
+        return Value();
+    Vm::Interval i;
+    size_t rest;
+    if (args[0].IsObject() && args[0].object->IsCallable()) {
+        i.function = args[0];
+        i.periodMs = vm.ToNumber(Arg(args, 1));
+        rest = 2;
+    } else {
+        i.self = args[0];
+        i.method = vm.ToString(Arg(args, 1));
+        i.periodMs = vm.ToNumber(Arg(args, 2));
+        rest = 3;
+    }
+    if (!std::isfinite(i.periodMs) || i.periodMs < 0)
+        i.periodMs = 0;
+    for (size_t k = rest; k < args.size(); ++k)
+        i.args.push_back(args[k]);
+    i.once = once;
+    const double now = vm.Host() ? vm.Host()->TimeMs() : 0;
+    i.nextMs = now + i.periodMs;
+    const int id = vm.nextInterval++;
+    vm.intervals[id] = std::move(i);
+    return Value(double(id));
+}
+
+Value SetInterval(Vm& vm, Object*, Args& args) { return StartTimer(vm, args, false); }
+Value SetTimeout(Vm& vm, Object*, Args& args) { return StartTimer(vm, args, true); }
+Value ClearInterval(Vm& vm, Object*, Args& args)
+{
+    vm.intervals.erase(ToInt32(vm.ToNumber(Arg(args, 0))));
+    return Value();
+}
+
+Value Nothing(Vm&, Object*, Args&) { return Value(); }
+
+Value ErrorConstruct(Vm& vm, Object* self, Args& args)
+{
+    if (self && !args.empty() && !args[0].IsUndefined())
+        vm.SetProperty(self, "message", args[0]);
+    return Value(self);
+}
+
+Value ErrorToString(Vm& vm, Object* self, Args&) { return Value(vm.ToString(vm.GetProperty(self, "message"))); }
+
+} // namespace
+
+void InstallGlobals(Vm& vm)
+{
+    Declare(vm, vm.global, {
+        {"parseInt", ParseInt},
+        {"parseFloat", ParseFloat},
+        {"isNaN", IsNaN},
+        {"isFinite", IsFinite},
+        {"escape", Escape},
+        {"unescape", Unescape},
+        {"trace", Trace},
+        {"getTimer", GetTimer},
+        {"setInterval", SetInterval},
+        {"clearInterval", ClearInterval},
+        {"setTimeout", SetTimeout},
+        {"clearTimeout", ClearInterval},
+        {"updateAfterEvent", Nothing},
+        {"fscommand", Nothing},
+    });
+    vm.Define(vm.global, "NaN", Value(std::numeric_limits<double>::quiet_NaN()));
+    vm.Define(vm.global, "Infinity", Value(std::numeric_limits<double>::infinity()));
+
+    vm.errorProto = vm.NewObject();
+    Object* error = vm.NewNative(ErrorConstruct, vm.errorProto);
+    Declare(vm, vm.errorProto, {{"toString", ErrorToString}});
+    vm.Define(vm.errorProto, "message", Value("Error"));
+    vm.Define(vm.errorProto, "name", Value("Error"));
+    vm.Define(vm.global, "Error", Value(error));
+}
+
+} // namespace swf::script

@@ -1,0 +1,87 @@
+// Math.
+#include "engine/script/Vm.h"
+
+#include <cmath>
+
+namespace swf::script {
+
+namespace {
+
+double N(Vm& vm, const Args& a, size_t i) { return i < a.size() ? vm.ToNumber(a[i]) : std::nan(""); }
+
+#define MATH1(name, expr) \
+    Value name(Vm& vm, Object*, Args& a) { const double x = N(vm, a, 0); return Value(double(expr)); }
+MATH1(Abs, std::fabs(x))
+MATH1(Acos, std::acos(x))
+MATH1(Asin, std::asin(x))
+MATH1(Atan, std::atan(x))
+MATH1(Ceil, std::ceil(x))
+MATH1(Cos, std::cos(x))
+MATH1(Exp, std::exp(x))
+MATH1(Floor, std::floor(x))
+MATH1(Log, std::log(x))
+MATH1(Sin, std::sin(x))
+MATH1(Sqrt, std::sqrt(x))
+MATH1(Tan, std::tan(x))
+// round: halves go up, as the player does (-2.5 -> -2)
+MATH1(Round, std::floor(x + 0.5))
+#undef MATH1
+
+Value Atan2(Vm& vm, Object*, Args& a) { return Value(std::atan2(N(vm, a, 0), N(vm, a, 1))); }
+Value Pow(Vm& vm, Object*, Args& a) { return Value(std::pow(N(vm, a, 0), N(vm, a, 1))); }
+
+Value Max(Vm& vm, Object*, Args& a)
+{
+    double m = -INFINITY;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double x = vm.ToNumber(a[i]);
+        if (std::isnan(x))
+            return Value(x);
+        m = std::max(m, x);
+    }
+    return Value(m);
+}
+
+Value Min(Vm& vm, Object*, Args& a)
+{
+    double m = INFINITY;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double x = vm.ToNumber(a[i]);
+        if (std::isnan(x))
+            return Value(x);
+        m = std::min(m, x);
+    }
+    return Value(m);
+}
+
+Value Random(Vm& vm, Object*, Args&)
+{
+    vm.random ^= vm.random << 13;
+    vm.random ^= vm.random >> 17;
+    vm.random ^= vm.random << 5;
+    return Value(double(vm.random) / 4294967296.0);
+}
+
+} // namespace
+
+void InstallMath(Vm& vm)
+{
+    Object* math = vm.NewObject();
+    Declare(vm, math, {
+        {"abs", Abs}, {"acos", Acos}, {"asin", Asin}, {"atan", Atan}, {"atan2", Atan2}, {"ceil", Ceil},
+        {"cos", Cos}, {"exp", Exp}, {"floor", Floor}, {"log", Log}, {"max", Max}, {"min", Min},
+        {"pow", Pow}, {"random", Random}, {"round", Round}, {"sin", Sin}, {"sqrt", Sqrt}, {"tan", Tan},
+    });
+    const uint8_t constant = DontEnum | DontDelete | ReadOnly;
+    vm.Define(math, "E", Value(M_E), constant);
+    vm.Define(math, "LN10", Value(M_LN10), constant);
+    vm.Define(math, "LN2", Value(M_LN2), constant);
+    vm.Define(math, "LOG10E", Value(M_LOG10E), constant);
+    vm.Define(math, "LOG2E", Value(M_LOG2E), constant);
+    vm.Define(math, "PI", Value(M_PI), constant);
+    vm.Define(math, "SQRT1_2", Value(M_SQRT1_2), constant);
+    vm.Define(math, "SQRT2", Value(M_SQRT2), constant);
+    vm.Define(vm.global, "Math", Value(math));
+}
+
+} // namespace swf::script

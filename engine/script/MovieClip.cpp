@@ -1,0 +1,413 @@
+// MovieClip: a timeline as an object. Its underscore properties read and write the display
+// object; its methods steer the playhead and change the display list. Stage and System too.
+#include "engine/script/Frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace swf::script {
+
+namespace {
+
+const char* const kPropertyNames[] = {"_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha",
+                                      "_visible", "_width", "_height", "_rotation", "_target", "_framesloaded",
+                                      "_name", "_droptarget", "_url", "_highquality", "_focusrect", "_soundbuftime",
+                                      "_quality", "_xmouse", "_ymouse"};
+
+// The index of an underscore property, matched without regard to case as the player does.
+int PropertyIndex(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '_')
+        return -1;
+    for (int i = 0; i < int(std::size(kPropertyNames)); ++i) {
+        const char* p = kPropertyNames[i];
+        size_t k = 0;
+        for (; k < name.size() && p[k]; ++k)
+            if (std::tolower(static_cast<unsigned char>(name[k])) != p[k])
+                break;
+        if (k == name.size() && !p[k])
+            return i;
+    }
+    return -1;
+}
+
+ActionTimeline* Self(Vm& vm, Object* self) { return vm.TimelineOf(self); }
+
+Value Play(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self))
+        t->SetPlaying(true);
+    return Value();
+}
+
+Value Stop(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self))
+        t->SetPlaying(false);
+    return Value();
+}
+
+void GotoFrame(ActionTimeline* t, int frame, bool play)
+{
+    t->GotoFrame(std::clamp(frame, 1, std::max(1, t->TotalFrames())));
+    t->SetPlaying(play);
+}
+
+Value NextFrame(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self))
+        GotoFrame(t, t->CurrentFrame() + 1, false);
+    return Value();
+}
+
+Value PrevFrame(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self))
+        GotoFrame(t, t->CurrentFrame() - 1, false);
+    return Value();
+}
+
+Value GotoAndPlay(Vm& vm, Object* self, Args& args)
+{
+    if (ActionTimeline* t = Self(vm, self); t && !args.empty())
+        GotoValue(vm, t, args.back(), true, 0);
+    return Value();
+}
+
+Value GotoAndStop(Vm& vm, Object* self, Args& args)
+{
+    if (ActionTimeline* t = Self(vm, self); t && !args.empty())
+        GotoValue(vm, t, args.back(), false, 0);
+    return Value();
+}
+
+// Copies the init object's properties onto a new clip.
+Value Initialise(Vm& vm, ActionTimeline* made, const Value& init)
+{
+    if (!made)
+        return Value();
+    Object* o = vm.ClipObject(*made);
+    if (init.IsObject())
+        for (const std::string& name : vm.Enumerate(init.object))
+            vm.SetProperty(o, name, vm.GetProperty(init.object, name));
+    return Value(o);
+}
+
+Value DuplicateMovieClip(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t || args.size() < 2)
+        return Value();
+    return Initialise(vm, t->Duplicate(vm.ToString(args[0]), ToInt32(vm.ToNumber(args[1]))), Arg(args, 2));
+}
+
+Value CreateEmptyMovieClip(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t || args.size() < 2)
+        return Value();
+    return Initialise(vm, t->CreateEmpty(vm.ToString(args[0]), ToInt32(vm.ToNumber(args[1]))), Value());
+}
+
+Value AttachMovie(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t || args.size() < 3)
+        return Value();
+    const std::string id = vm.ToString(args[0]);
+    ActionTimeline* made = t->Attach(id, vm.ToString(args[1]), ToInt32(vm.ToNumber(args[2])));
+    if (!made)
+        return Value();
+    Object* o = vm.ClipObject(*made);
+    // registerClass: the clip becomes an instance of the class, its constructor runs on it
+    auto it = vm.registeredClasses.find(id);
+    if (it != vm.registeredClasses.end()) {
+        Value proto = vm.GetProperty(it->second, "prototype");
+        if (proto.IsObject())
+            o->proto = proto.object;
+    }
+    Initialise(vm, made, Arg(args, 3));
+    if (it != vm.registeredClasses.end()) {
+        Args none;
+        vm.Call(Value(it->second), Value(o), none);
+    }
+    return Value(o);
+}
+
+Value RemoveMovieClip(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self); t && t->Depth() >= 0)
+        t->Remove();
+    return Value();
+}
+
+Value SwapDepths(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t || args.empty())
+        return Value();
+    if (args[0].IsObject()) {
+        if (ActionTimeline* other = vm.TimelineOf(args[0].object); other && other->Parent() == t->Parent())
+            t->SwapDepths(other->Depth());
+    } else {
+        const double d = vm.ToNumber(args[0]);
+        if (std::isfinite(d))
+            t->SwapDepths(ToInt32(d));
+    }
+    return Value();
+}
+
+Value GetDepth(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = Self(vm, self);
+    return t ? Value(double(t->Depth())) : Value();
+}
+
+Value GetNextHighestDepth(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = Self(vm, self);
+    return t ? Value(double(t->NextHighestDepth())) : Value();
+}
+
+Value GetBounds(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = Self(vm, self);
+    double b[4] = {0, 0, 0, 0};
+    if (!t || !t->Bounds(b))
+        b[0] = b[1] = b[2] = b[3] = 6710886.4; // what the player reports for an empty clip
+    Object* o = vm.NewObject();
+    vm.SetProperty(o, "xMin", Value(b[0]));
+    vm.SetProperty(o, "xMax", Value(b[2]));
+    vm.SetProperty(o, "yMin", Value(b[1]));
+    vm.SetProperty(o, "yMax", Value(b[3]));
+    return Value(o);
+}
+
+Value HitTest(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    double a[4];
+    if (!t || !t->Bounds(a))
+        return Value(false);
+    if (args.size() >= 2 && !args[0].IsObject()) {
+        const double x = vm.ToNumber(args[0]), y = vm.ToNumber(args[1]);
+        return Value(x >= a[0] && x <= a[2] && y >= a[1] && y <= a[3]);
+    }
+    ActionTimeline* other = args.empty() ? nullptr : (args[0].IsObject() ? vm.TimelineOf(args[0].object) : nullptr);
+    double b[4];
+    if (!other || !other->Bounds(b))
+        return Value(false);
+    return Value(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]);
+}
+
+Value GetBytes(Vm& vm, Object* self, Args&)
+{
+    return Value(Self(vm, self) ? 1000.0 : 0.0);
+}
+
+Value Nothing(Vm&, Object*, Args&) { return Value(); }
+
+} // namespace
+
+Value TimelineProperty(Vm& vm, ActionTimeline* t, int index)
+{
+    if (!t)
+        return Value();
+    switch (index) {
+    case 4: return Value(double(t->CurrentFrame()));
+    case 5: case 12: return Value(double(t->TotalFrames()));
+    case 11: return Value(vm.TargetPath(t, true));
+    case 13: return Value(t->Name());
+    case 14: return Value("");
+    case 15: return Value("");
+    case 16: return Value(1.0);
+    case 17: return Value(1.0);
+    case 18: return Value(5.0);
+    case 19: return Value("HIGH");
+    case 20: case 21: return Value(0.0);
+    default: {
+        double v = 0;
+        if (t->GetProperty(index, v))
+            return index == 7 ? Value(v != 0) : Value(v);
+        switch (index) {
+        case 2: case 3: case 6: return Value(100.0);
+        case 7: return Value(true);
+        default: return Value(0.0);
+        }
+    }
+    }
+}
+
+void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v)
+{
+    if (!t)
+        return;
+    if (index == 13) {
+        t->SetName(vm.ToString(v));
+        return;
+    }
+    if (index == 7) {
+        t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0);
+        return;
+    }
+    const double d = vm.ToNumber(v);
+    if (std::isfinite(d) && (index <= 3 || index == 6 || index == 8 || index == 9 || index == 10))
+        t->SetProperty(index, d);
+}
+
+void GotoValue(Vm& vm, ActionTimeline* t, const Value& v, bool play, int bias)
+{
+    if (!t)
+        return;
+    if (!v.IsString()) {
+        const double n = vm.ToNumber(v);
+        if (std::isfinite(n))
+            GotoFrame(t, int(std::clamp(n, -1e9, 1e9)) + bias, play);
+        return;
+    }
+    std::string frame = v.string;
+    if (size_t cut = frame.rfind(':'); cut != std::string::npos) {
+        t = vm.ResolvePath(t, frame.substr(0, cut));
+        frame = frame.substr(cut + 1);
+    }
+    if (!t)
+        return;
+    char* end = nullptr;
+    const long n = std::strtol(frame.c_str(), &end, 10);
+    if (!frame.empty() && end && *end == '\0')
+        GotoFrame(t, int(std::clamp<long>(n, -1000000000L, 1000000000L)) + bias, play);
+    else if (int f = t->FindLabel(frame); f > 0)
+        GotoFrame(t, f, play);
+}
+
+bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out)
+{
+    if (name.empty() || name[0] != '_')
+        return false;
+    ActionTimeline* t = vm.TimelineOf(clip);
+    if (!t)
+        return false;
+    const std::string k = vm.Key(name);
+    if (k == "_parent" || k == "_PARENT") {
+        ActionTimeline* p = t->Parent();
+        out = p ? Value(vm.ClipObject(*p)) : Value();
+        return true;
+    }
+    if (k == "_root" || k == "_level0") {
+        out = vm.Host() ? Value(vm.ClipObject(*vm.Host()->Root())) : Value();
+        return true;
+    }
+    if (k == "_global") {
+        out = Value(vm.global);
+        return true;
+    }
+    const int index = PropertyIndex(name);
+    if (index < 0)
+        return false;
+    out = TimelineProperty(vm, t, index);
+    return true;
+}
+
+bool ClipSet(Vm& vm, Object* clip, const std::string& name, const Value& v)
+{
+    if (name.empty() || name[0] != '_')
+        return false;
+    const int index = PropertyIndex(name);
+    if (index < 0)
+        return false;
+    if (ActionTimeline* t = vm.TimelineOf(clip))
+        SetTimelineProperty(vm, t, index, v);
+    return true;
+}
+
+void InstallMovieClip(Vm& vm)
+{
+    vm.clipProto = vm.NewObject();
+    Object* ctor = vm.NewNative([](Vm&, Object* self, Args&) { return Value(self); }, vm.clipProto);
+    Declare(vm, vm.clipProto, {
+        {"play", Play},
+        {"stop", Stop},
+        {"nextFrame", NextFrame},
+        {"prevFrame", PrevFrame},
+        {"gotoAndPlay", GotoAndPlay},
+        {"gotoAndStop", GotoAndStop},
+        {"duplicateMovieClip", DuplicateMovieClip},
+        {"createEmptyMovieClip", CreateEmptyMovieClip},
+        {"attachMovie", AttachMovie},
+        {"removeMovieClip", RemoveMovieClip},
+        {"swapDepths", SwapDepths},
+        {"getDepth", GetDepth},
+        {"getNextHighestDepth", GetNextHighestDepth},
+        {"getBounds", GetBounds},
+        {"getRect", GetBounds},
+        {"hitTest", HitTest},
+        {"getBytesLoaded", GetBytes},
+        {"getBytesTotal", GetBytes},
+        {"startDrag", Nothing},
+        {"stopDrag", Nothing},
+        {"setMask", Nothing},
+    });
+    vm.Define(vm.global, "MovieClip", Value(ctor));
+    // Timeline functions that scripts call by name.
+    Declare(vm, vm.global, {
+        {"play", [](Vm& vm, Object*, Args& a) { return vm.Host() ? Play(vm, vm.ClipObject(*vm.Host()->Root()), a) : Value(); }},
+        {"stop", [](Vm& vm, Object*, Args& a) { return vm.Host() ? Stop(vm, vm.ClipObject(*vm.Host()->Root()), a) : Value(); }},
+        {"removeMovieClip", [](Vm& vm, Object*, Args& a) {
+             if (!a.empty() && a[0].IsObject())
+                 return RemoveMovieClip(vm, a[0].object, a);
+             return Value();
+         }},
+    });
+}
+
+namespace {
+
+Value StageWidth(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageWidth() : 550.0); }
+Value StageHeight(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageHeight() : 400.0); }
+
+} // namespace
+
+void InstallStage(Vm& vm)
+{
+    Object* stage = vm.NewObject();
+    auto getter = [&](const char* name, NativeFunction fn) {
+        Property p;
+        p.getter = vm.NewNative(fn);
+        p.flags = DontEnum | DontDelete;
+        p.name = name;
+        stage->properties[vm.Key(name)] = p;
+    };
+    getter("width", StageWidth);
+    getter("height", StageHeight);
+    vm.Define(stage, "scaleMode", Value("showAll"), DontDelete);
+    vm.Define(stage, "align", Value(""), DontDelete);
+    vm.Define(stage, "showMenu", Value(true), DontDelete);
+    Declare(vm, stage, {{"addListener", Nothing}, {"removeListener", Nothing}});
+    vm.Define(vm.global, "Stage", Value(stage));
+
+    // What this player is: a desktop player on Linux without a camera or microphone of its own.
+    Object* system = vm.NewObject();
+    Object* caps = vm.NewObject();
+    const uint8_t fixed = DontDelete | ReadOnly;
+    vm.Define(caps, "os", Value("Linux"), fixed);
+    vm.Define(caps, "manufacturer", Value("Moviscope Linux"), fixed);
+    vm.Define(caps, "playerType", Value("StandAlone"), fixed);
+    vm.Define(caps, "version", Value("LNX 8,0,0,0"), fixed);
+    vm.Define(caps, "language", Value("en"), fixed);
+    vm.Define(caps, "screenResolutionX", Value(1280.0), fixed);
+    vm.Define(caps, "screenResolutionY", Value(1024.0), fixed);
+    vm.Define(caps, "screenDPI", Value(72.0), fixed);
+    vm.Define(caps, "screenColor", Value("color"), fixed);
+    vm.Define(caps, "hasAudio", Value(true), fixed);
+    vm.Define(caps, "hasMP3", Value(true), fixed);
+    vm.Define(caps, "hasVideoEncoder", Value(false), fixed);
+    vm.Define(caps, "hasAudioEncoder", Value(false), fixed);
+    vm.Define(caps, "isDebugger", Value(false), fixed);
+    vm.Define(caps, "localFileReadDisable", Value(false), fixed);
+    vm.Define(system, "capabilities", Value(caps), DontDelete);
+    Declare(vm, system, {{"showSettings", Nothing}, {"setClipboard", Nothing}});
+    vm.Define(vm.global, "System", Value(system));
+}
+
+} // namespace swf::script
