@@ -9,6 +9,7 @@
 #include "browser/thumbs/ThumbCache.h"   // thumbnails
 #include "browser/preview/flashFrm.h"     // thumbnails
 #include "browser/listing/PathHistory.h"
+#include "browser/fileops/FileClipboard.h"   // file commands
 #include "platform/shell/ItemIdList.h"
 #include "platform/mixer/AudioMixer.h"
 
@@ -169,6 +170,26 @@ public:
     void CompressSelected();
     void DecompressSelected();
     void ExportMovieSounds();
+
+    // --- Clipboard, file commands and Send to (MainFrmEditCommands.cpp, MainFrmSendTo.cpp)
+    TFileClipboard FClipboard;
+    QString FEditCaption;                 // the caption when the rename began
+    void ConnectFileCommands();
+    QList<int> SelectedRows() const;      // in row order
+    QStringList TakingPartPaths() const;  // of the selected rows, in row order
+    void CopyOrCutSelection(bool cut);
+    void PasteClipboard();
+    void DeleteSelection();
+    void BeginRename();
+    void ListViewEdited(int row, const QString& text);
+    void CopyOrMoveToFolder(bool move);
+    void SelectNone();
+    void SelectAll();
+    void SelectInvert();
+    void SendToDesktop(bool fileMenu);
+    void SendByMail();
+    void CopyToMyDocuments(bool fileMenu);
+    void OpenWithFlashPlayer();
 
     // --- Printing (MainFrmPrint.cpp) and frame capture (MainFrmCapture.cpp)
     void Print1Click();
