@@ -1,10 +1,12 @@
 #include "platform/shell/FileOperation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -608,8 +610,17 @@ TFileOpResult TrashEntries(const QStringList& paths, TFileOpDialogs& dialogs)
 {
     if (!dialogs.ConfirmDelete(paths))
         return TFileOpResult::Cancelled;
+    // Qt 6.4 cannot make the home trash when its data folder is missing, and then reports
+    // success for a file it moved into "files" below the working folder. The folders are
+    // made first, and only an absolute place in a trash counts as done.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        for (const char* sub : {"/Trash/files", "/Trash/info"})
+            if (QDir().mkpath(data + QLatin1String(sub)))
+                QFile::setPermissions(data + QStringLiteral("/Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QString& path : paths) {
-        if (!QFile::moveToTrash(Clean(path))) {
+        QString inTrash;
+        if (!QFile::moveToTrash(Clean(path), &inTrash) || !QFileInfo(inTrash).isAbsolute()) {
             dialogs.ShowError(QStringLiteral("Error Deleting File or Folder"),
                               QStringLiteral("Cannot delete '%1': It could not be moved to the trash.")
                                   .arg(NameOf(path)));
