@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QShortcut>
@@ -19,6 +20,28 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+namespace {
+
+// Keys reach a view's viewport only from a child, the rename editor. The editor leaves Enter
+// to its parents once it has taken the text; past the viewport it would open the entry.
+class TEditorKeyStop : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 void TMoviscope_Main::ConnectFileCommands()
 {
@@ -66,6 +89,7 @@ void TMoviscope_Main::ConnectFileCommands()
         connect(key, &QShortcut::activated, this, Reported([this] { DeleteSelection(); }));
         // Renames begin only through BeginRename.
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->viewport()->installEventFilter(new TEditorKeyStop(view));
     }
 
     // The list model comes later in the window's creation: BeginRename sets its edit hook.
