@@ -4,6 +4,7 @@
 
 #include "browser/BrowseFolder.h"
 #include "browser/fileops/FileClipboard.h"
+#include "browser/thumbs/ThumbDraw.h"
 #include "platform/shell/FileOperation.h"
 #include "platform/vcl/ErrorReport.h"
 #include "platform/vcl/Hourglass.h"
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QListView>
 #include <QShortcut>
 #include <QTreeView>
@@ -39,6 +42,42 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// In the Thumbnails view the rename box sits on the caption, below the picture, wherever the
+// view would put it.
+class TThumbEditorPlace : public QObject {
+public:
+    TThumbEditorPlace(QAbstractItemView* view, const QModelIndex& index, QWidget* editor)
+        : QObject(editor), FView(view), FIndex(index), FEditor(editor)
+    {
+        editor->installEventFilter(this);
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            Place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Place()
+    {
+        if (!FIndex.isValid())
+            return;
+        const QRect item = FView->visualRect(FIndex);
+        const int labelHeight = ThumbLabelLines * QFontMetrics(FEditor->font()).height() + 2;
+        const QRect want(item.left(), item.bottom() + 1 - labelHeight, item.width(), FEditor->sizeHint().height());
+        if (FEditor->geometry() != want)
+            FEditor->setGeometry(want);
+    }
+
+    QAbstractItemView* FView;
+    QPersistentModelIndex FIndex;
+    QWidget* FEditor;
 };
 
 }  // namespace
@@ -92,12 +131,8 @@ void TMoviscope_Main::ConnectFileCommands()
         view->viewport()->installEventFilter(new TEditorKeyStop(view));
     }
 
-    // The list model comes later in the window's creation: BeginRename sets its edit hook.
-    connect(ListView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { FListModel->FEditableRow = -1; });
-    connect(ListViewDetails->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        FListModel->FEditableRow = -1;
-        ListViewEndLabelEdit();
-    });
+    // The list model and the list's delegate come later in the window's creation:
+    // BeginRename hooks them.
 }
 
 QList<int> TMoviscope_Main::SelectedRows() const
@@ -170,6 +205,13 @@ void TMoviscope_Main::BeginRename()
         RunReported([&] { ListViewEdited(edited, text); });
     };
     QAbstractItemView* view = CurrentListView();
+    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this, details = view == ListViewDetails] {
+                FListModel->FEditableRow = -1;
+                if (details)   // the icon views' delegate has its own hook
+                    ListViewEndLabelEdit();
+            },
+            Qt::SingleShotConnection);
     const QModelIndex index = FListModel->index(row, 0);
     view->scrollTo(index);
     view->edit(index);
@@ -177,6 +219,8 @@ void TMoviscope_Main::BeginRename()
     if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
         const int dot = entry->IsFolder ? -1 : int(entry->DisplayName.lastIndexOf(QLatin1Char('.')));
         editor->setSelection(0, dot > 0 ? dot : int(entry->DisplayName.size()));
+        if (FViewMode == ModeThumbnails)
+            new TThumbEditorPlace(view, index, editor);
     }
 }
 

@@ -87,10 +87,20 @@ public:
     bool Cancelled = false;
 };
 
+// The arrow over a question, while the caller shows the hourglass.
+class TArrowCursor {
+public:
+    TArrowCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~TArrowCursor() { QApplication::restoreOverrideCursor(); }
+    TArrowCursor(const TArrowCursor&) = delete;
+    TArrowCursor& operator=(const TArrowCursor&) = delete;
+};
+
 class TQtFileOpDialogs : public TFileOpDialogs {
 public:
     bool ConfirmDelete(const QStringList& paths) override
     {
+        TArrowCursor arrow;
         const QString text = paths.size() == 1
             ? QStringLiteral("Are you sure you want to move '%1' to the Trash?").arg(EntryName(paths.first()))
             : QStringLiteral("Are you sure you want to move these %1 items to the Trash?").arg(paths.size());
@@ -101,6 +111,7 @@ public:
 
     TOverwriteAnswer AskOverwrite(const QString& existing, const QString& source) override
     {
+        TArrowCursor arrow;
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm File Replace"),
                         QStringLiteral("This folder already contains a file named '%1'.\n\n"
                                        "Would you like to replace the existing file\n    %2\n\nwith this one?\n    %3")
@@ -128,6 +139,7 @@ public:
 
     void ShowError(const QString& title, const QString& text) override
     {
+        TArrowCursor arrow;
         QMessageBox::critical(QApplication::activeWindow(), title, text);
     }
 
