@@ -138,38 +138,53 @@ TTreeSize TreeSize(const QString& path)
     return size;
 }
 
-// Closes and removes a temporary copy unless it was kept.
-class TTempFile {
+// The file a copy writes, removed again unless the copy completed. A new target is written
+// in place (created exclusively, so nothing else is touched); an existing one is replaced
+// only by a whole copy, written into a hidden temporary beside it and renamed over it.
+class TCopyTarget {
 public:
-    explicit TTempFile(const QString& target)
+    TCopyTarget(const QString& target, bool exists, mode_t mode) : FTarget(Native(target)), FInPlace(!exists)
     {
-        FPath = Native(Join(FolderOf(target), QLatin1Char('.') + NameOf(target) + QStringLiteral(".part-XXXXXX")));
-        FFd = ::mkostemp(FPath.data(), O_CLOEXEC);
+        if (FInPlace) {
+            FPath = FTarget;
+            FFd = ::open(FPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+        } else {
+            FPath = Native(Join(FolderOf(target), QLatin1Char('.') + NameOf(target) + QStringLiteral(".part-XXXXXX")));
+            FFd = ::mkostemp(FPath.data(), O_CLOEXEC);
+            if (FFd >= 0)
+                ::fchmod(FFd, mode & 07777);
+        }
         FError = FFd < 0 ? errno : 0;
     }
-    ~TTempFile()
+    ~TCopyTarget()
     {
         if (FFd >= 0)
             ::close(FFd);
-        if (!FKept && FError == 0)
+        if (!FDone && FError == 0)
             ::unlink(FPath.constData());
     }
     int Fd() const { return FFd; }
     int Error() const { return FError; }
-    const QByteArray& Path() const { return FPath; }
-    int Close()
+    // Closes the file and puts it in place; 0 or the error.
+    int Finish()
     {
         const int r = ::close(FFd);
         FFd = -1;
-        return r == 0 ? 0 : errno;
+        if (r != 0)
+            return errno;
+        if (!FInPlace && ::rename(FPath.constData(), FTarget.constData()) != 0)
+            return errno;
+        FDone = true;
+        return 0;
     }
-    void Keep() { FKept = true; }
 
 private:
+    QByteArray FTarget;
     QByteArray FPath;
+    bool FInPlace;
     int FFd = -1;
     int FError = 0;
-    bool FKept = false;
+    bool FDone = false;
 };
 
 class TFd {
@@ -465,7 +480,8 @@ TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QS
         Fail(verb, name, ErrnoText(errno));
         return TStep::Stop;
     }
-    TTempFile out(target);
+    struct stat existing;
+    TCopyTarget out(target, LStat(target, existing), st.st_mode);
     if (out.Fd() < 0) {
         Fail(verb, name, ErrnoText(out.Error()));
         return TStep::Stop;
@@ -511,7 +527,6 @@ TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QS
         if (OnChunk)
             OnChunk(copied);
     }
-    ::fchmod(out.Fd(), st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.Fd(), times);
     if (verify) {
@@ -527,15 +542,10 @@ TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QS
             return TStep::Stop;
         }
     }
-    if (const int error = out.Close()) {
+    if (const int error = out.Finish()) {
         Fail(verb, name, ErrnoText(error));
         return TStep::Stop;
     }
-    if (::rename(out.Path().constData(), Native(target).constData()) != 0) {
-        Fail(verb, name, ErrnoText(errno));
-        return TStep::Stop;
-    }
-    out.Keep();
     ++FilesDone;
     return TStep::Ok;
 }

@@ -4,8 +4,8 @@
 //
 // Copies and moves run on a worker thread while the caller waits in a local event loop, so
 // the windows keep painting and the progress dialog can cancel. Nothing may lose a file:
-// - a file is copied into a hidden temporary beside its target and renamed into place only
-//   when complete, so a cancelled or failed copy leaves no partial target;
+// - a cancelled or failed copy removes the file it was writing, and an existing target is
+//   replaced only by a whole copy (written beside it, then renamed over it);
 // - a move within one file system is a rename; across file systems the copy is synced and
 //   compared with its source byte for byte before the source is removed;
 // - a delete moves the entries to the freedesktop trash after a confirmation.
