@@ -1,5 +1,5 @@
 // Copying a folder of 2,000 movies (200 MB) with the shell file operation, against `cp -r` of
-// the same folder in the same run, alternating, REPEATS times each (medians printed). The file
+// the same folder in the same run, taking turns at going first, REPEATS times each (medians printed). The file
 // operation runs as the window runs it: a worker with the progress dialog updated from the
 // user interface thread, whose largest gap between progress updates and between ticks of a
 // 10 ms timer (how long the window could not paint) are printed too.
@@ -78,11 +78,6 @@ int main(int argc, char** argv)
     int64_t worstProgressGap = 0, worstTick = 0;
     for (int r = 0; r < repeats; ++r) {
         const QString cpTarget = dir.path() + QStringLiteral("/cp%1").arg(r);
-        QElapsedTimer t;
-        t.start();
-        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, cpTarget});
-        cpTimes.push_back(t.nsecsElapsed() / 1e6);
-
         const QString opTarget = dir.path() + QStringLiteral("/op%1").arg(r);
         QDir().mkpath(opTarget);
         TimingDialogs dialogs;
@@ -94,12 +89,31 @@ int main(int argc, char** argv)
             maxTick = std::max(maxTick, now - lastTick);
             lastTick = now;
         });
-        ticker.start(10);
-        tick.start();
-        t.restart();
-        const TFileOpResult result = ShellFileOperation({TFileOpKind::Copy, {source}, opTarget}, dialogs);
-        opTimes.push_back(t.nsecsElapsed() / 1e6);
-        ticker.stop();
+        TFileOpResult result = TFileOpResult::Done;
+        const auto runCp = [&] {
+            QElapsedTimer t;
+            t.start();
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, cpTarget});
+            cpTimes.push_back(t.nsecsElapsed() / 1e6);
+        };
+        const auto runOp = [&] {
+            ticker.start(10);
+            tick.start();
+            QElapsedTimer t;
+            t.start();
+            result = ShellFileOperation({TFileOpKind::Copy, {source}, opTarget}, dialogs);
+            opTimes.push_back(t.nsecsElapsed() / 1e6);
+            ticker.stop();
+        };
+        // Each goes first every other run: the second of a pair writes behind the first's
+        // dirty pages.
+        if (r % 2 == 0) {
+            runCp();
+            runOp();
+        } else {
+            runOp();
+            runCp();
+        }
         if (result != TFileOpResult::Done)
             std::printf("copy failed\n");
         worstProgressGap = std::max(worstProgressGap, dialogs.maxGap);

@@ -361,7 +361,7 @@ TFileTransfer::TStep TFileTransfer::TransferEntry(const QString& source, const Q
                 return TStep::Skipped;
             }
         }
-        return TransferFile(source, target, move, replace);
+        return TransferFile(source, target, move, replace, st);
     }
 
     if (exists && !S_ISDIR(tt.st_mode)) {
@@ -412,13 +412,11 @@ TFileTransfer::TStep TFileTransfer::TransferEntry(const QString& source, const Q
 }
 
 TFileTransfer::TStep TFileTransfer::TransferFile(const QString& source, const QString& target, bool move,
-                                                 bool replace)
+                                                 bool replace, const struct stat& st)
 {
     if (!move)
-        return CopyFileData(source, target, false);
+        return CopyFileData(source, target, false, replace, st);
     const QString name = NameOf(source);
-    struct stat st;
-    LStat(source, st);
     const int error = replace ? (::rename(Native(source).constData(), Native(target).constData()) == 0 ? 0 : errno)
                               : RenameNoReplace(source, target);
     if (error == 0) {
@@ -431,7 +429,7 @@ TFileTransfer::TStep TFileTransfer::TransferFile(const QString& source, const QS
         return TStep::Stop;
     }
     // Another file system: the source goes only once its copy is known to be whole.
-    const TStep step = CopyFileData(source, target, true);
+    const TStep step = CopyFileData(source, target, true, replace, st);
     if (step != TStep::Ok)
         return step;
     if (::unlink(Native(source).constData()) != 0) {
@@ -441,15 +439,11 @@ TFileTransfer::TStep TFileTransfer::TransferFile(const QString& source, const QS
     return TStep::Ok;
 }
 
-TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QString& target, bool verify)
+TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QString& target, bool verify,
+                                                 bool replace, const struct stat& st)
 {
     const QString verb = verify ? QStringLiteral("move") : QStringLiteral("copy");
     const QString name = NameOf(source);
-    struct stat st;
-    if (!LStat(source, st)) {
-        Fail(verb, name, ErrnoText(errno));
-        return TStep::Stop;
-    }
     if (S_ISLNK(st.st_mode)) {
         QByteArray link(4096, '\0');
         const ssize_t n = ::readlink(Native(source).constData(), link.data(), size_t(link.size()));
@@ -480,8 +474,7 @@ TFileTransfer::TStep TFileTransfer::CopyFileData(const QString& source, const QS
         Fail(verb, name, ErrnoText(errno));
         return TStep::Stop;
     }
-    struct stat existing;
-    TCopyTarget out(target, LStat(target, existing), st.st_mode);
+    TCopyTarget out(target, replace, st.st_mode);
     if (out.Fd() < 0) {
         Fail(verb, name, ErrnoText(out.Error()));
         return TStep::Stop;

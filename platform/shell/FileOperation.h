@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 
+struct stat;
+
 enum class TFileOpKind { Copy, Move, Delete, Rename };
 
 enum class TOverwriteAnswer { Replace, Skip, ReplaceAll, SkipAll, Cancel };
@@ -98,8 +100,9 @@ public:
 private:
     enum class TStep { Ok, Skipped, Stop };
     TStep TransferEntry(const QString& source, const QString& target, bool move);
-    TStep TransferFile(const QString& source, const QString& target, bool move, bool replace);
-    TStep CopyFileData(const QString& source, const QString& target, bool verify);
+    // st: the source's lstat; replace: the target exists and is to be replaced.
+    TStep TransferFile(const QString& source, const QString& target, bool move, bool replace, const struct stat& st);
+    TStep CopyFileData(const QString& source, const QString& target, bool verify, bool replace, const struct stat& st);
     bool Overwrite(const QString& existing, const QString& source, bool& replace);
     void Fail(const QString& verb, const QString& name, const QString& reason);
     void Count(const QString& path);
