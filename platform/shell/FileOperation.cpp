@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -677,13 +678,28 @@ TFileOpResult ShellFileOperation(const TFileOpRequest& request, TFileOpDialogs& 
     const bool move = request.Kind == TFileOpKind::Move;
     const QString title = move ? QStringLiteral("Error Moving File or Folder") : QStringLiteral("Error Copying File or Folder");
     TFileTransfer transfer(move, request.Sources, request.Target);
-    transfer.AskOverwrite = [&dialogs](const QString& existing, const QString& source) {
+    // While a question or an error is up, the progress dialog is left alone: it would come up
+    // over the question.
+    // The time the user spends on them does not count in the estimate of the time left.
+    bool asking = false;
+    int64_t askingMs = 0;
+    const auto ask = [&asking, &askingMs](const std::function<void()>& question) {
+        OnUiThread([&] {
+            QElapsedTimer spent;
+            spent.start();
+            asking = true;
+            question();
+            asking = false;
+            askingMs += spent.elapsed();
+        });
+    };
+    transfer.AskOverwrite = [&dialogs, &ask](const QString& existing, const QString& source) {
         TOverwriteAnswer answer = TOverwriteAnswer::Cancel;
-        OnUiThread([&] { answer = dialogs.AskOverwrite(existing, source); });
+        ask([&] { answer = dialogs.AskOverwrite(existing, source); });
         return answer;
     };
-    transfer.Error = [&dialogs, &title](const QString& text) {
-        OnUiThread([&] { dialogs.ShowError(title, text); });
+    transfer.Error = [&dialogs, &title, &ask](const QString& text) {
+        ask([&] { dialogs.ShowError(title, text); });
     };
 
     dialogs.BeginProgress(move ? QStringLiteral("Moving...") : QStringLiteral("Copying..."));
@@ -697,7 +713,8 @@ TFileOpResult ShellFileOperation(const TFileOpRequest& request, TFileOpDialogs& 
         p.FilesTotal = transfer.FilesTotal;
         p.Current = transfer.CurrentName();
         if (p.BytesDone > 0 && p.BytesTotal >= p.BytesDone)
-            p.MsLeft = int64_t(double(clock.elapsed()) * double(p.BytesTotal - p.BytesDone) / double(p.BytesDone));
+            p.MsLeft = int64_t(double(std::max<int64_t>(clock.elapsed() - askingMs, 1)) * double(p.BytesTotal - p.BytesDone)
+                               / double(p.BytesDone));
         return p;
     };
 
@@ -707,6 +724,8 @@ TFileOpResult ShellFileOperation(const TFileOpRequest& request, TFileOpDialogs& 
     QTimer timer;
     timer.setInterval(100);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (asking)
+            return;
         dialogs.UpdateProgress(progress());
         if (dialogs.CancelRequested())
             transfer.Cancel = true;
