@@ -4,7 +4,9 @@
 
 #include "platform/shell/FileOperation.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -192,6 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Move" : "Copy");
     });
+
+// A question keeps the window's events going; the progress dialog must not come up over it.
+TEST_F(FileOpTest, NoProgressWhileAQuestionIsUp)
+{
+    Write(src + "/a.swf", "new");
+    Write(dst + "/a.swf", "old");
+    struct SlowAnswer : FakeDialogs {
+        bool inQuestion = false;
+        int updatesDuring = 0;
+        TOverwriteAnswer AskOverwrite(const QString&, const QString&) override
+        {
+            inQuestion = true;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 350)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            inQuestion = false;
+            return TOverwriteAnswer::Replace;
+        }
+        void UpdateProgress(const TFileOpProgress& p) override
+        {
+            updatesDuring += inQuestion;
+            FakeDialogs::UpdateProgress(p);
+        }
+    } slow;
+
+    EXPECT_EQ(ShellFileOperation({TFileOpKind::Copy, {src + "/a.swf"}, dst}, slow), TFileOpResult::Done);
+    EXPECT_EQ(slow.updatesDuring, 0);
+    EXPECT_EQ(Read(dst + "/a.swf"), "new");
+}
 
 TEST_F(FileOpTest, CopyCancelledHalfWayLeavesNoPartialTarget)
 {
