@@ -14,6 +14,7 @@
 #include "browser/library/Favorites.h"
 #include "browser/library/History.h"
 #include "browser/library/LibraryTree.h"
+#include "browser/fileops/FileClipboard.h"   // file commands
 #include "platform/shell/ItemIdList.h"
 #include "platform/mixer/AudioMixer.h"
 
@@ -253,6 +254,26 @@ public:
     void CompressSelected();
     void DecompressSelected();
     void ExportMovieSounds();
+
+    // --- Clipboard, file commands and Send to (MainFrmEditCommands.cpp, MainFrmSendTo.cpp)
+    TFileClipboard FClipboard;
+    QString FEditCaption;                 // the caption when the rename began
+    void ConnectFileCommands();
+    QList<int> SelectedRows() const;      // in row order
+    QStringList TakingPartPaths() const;  // of the selected rows, in row order
+    void CopyOrCutSelection(bool cut);
+    void PasteClipboard();
+    void DeleteSelection();
+    void BeginRename();
+    void ListViewEdited(int row, const QString& text);
+    void CopyOrMoveToFolder(bool move);
+    void SelectNone();
+    void SelectAll();
+    void SelectInvert();
+    void SendToDesktop(bool fileMenu);
+    void SendByMail();
+    void CopyToMyDocuments(bool fileMenu);
+    void OpenWithFlashPlayer();
 
     // --- Printing (MainFrmPrint.cpp) and frame capture (MainFrmCapture.cpp)
     void Print1Click();

@@ -398,6 +398,7 @@ void TMoviscope_Main::CreateCommands()
     }
 
     ConnectCommands();
+    ConnectFileCommands();
 }
 
 void TMoviscope_Main::ConnectCommands()

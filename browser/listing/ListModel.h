@@ -5,6 +5,7 @@
 // asks every row to lay them out.
 
 #include <QAbstractItemModel>
+#include <functional>
 #include <vector>
 
 class TListing;
@@ -65,6 +66,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // In-place rename: the one row open to the editor (-1: none), and who completes an
+    // accepted edit.
+    int FEditableRow = -1;
+    std::function<void(int row, const QString& text)> OnEdited;
 
 private:
     TListing& FListing;

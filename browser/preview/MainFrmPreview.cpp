@@ -83,6 +83,10 @@ void TMoviscope_Main::ListViewSelectItem(int index, bool selected)
         StatusBar1->SetPanelWidth(panel, 12);
     }
 
+    // A rename in the Thumbnails view ends with a new selection.
+    if (FViewMode == ModeThumbnails && FEditing)
+        OnListViewEditDone();
+
     // Any other entry leaves the preview alone: the last movie keeps playing.
     if (!IsSwfName(entry->Path))
         return;

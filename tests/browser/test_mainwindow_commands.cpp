@@ -291,7 +291,7 @@ const Button Buttons[] = {
     {"ToolBar1", "ToolButton17", "-", true, ""},
     {"ToolBar1", "ToolButton1", "Download", false, ""},
     {"ToolBar1", "ToolButton2", "Print", true, ""},
-    {"ToolBar1", "ToolButton15", "Mail", false, ""},
+    {"ToolBar1", "ToolButton15", "Mail", true, ""},
     {"ToolBar1", "ToolButton5", "   Options   ", true, ""},
     {"ToolBar1", "ToolButton18", "-", true, ""},
     {"ToolBar1", "ToolButton4", "   Home   ", true, ""},
@@ -303,8 +303,8 @@ const Button Buttons[] = {
     {"ToolBar2", "ToolButton8", "Filter", true, "FilterMenu"},
     {"ToolBar2", "ToolButton9", "Mode", true, "modeMenu"},
     {"ToolBar2", "ToolButton7", "Sort", true, "sortMenu"},
-    {"ToolBar3", "ToolButton10", "", false, ""},
-    {"ToolBar3", "ToolButton11", "", false, ""},
+    {"ToolBar3", "ToolButton10", "", true, ""},
+    {"ToolBar3", "ToolButton11", "", true, ""},
 };
 
 TEST_F(MainWindowTest, ToolBarsHoldTheirButtonsInOrder)
@@ -365,7 +365,12 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         // help and about
         "Contents1", "KeyBorad1", "MoviscopeHomepage1", "CheckforUpdate1", "About1", "ToolButton4", "ToolButton14",
         // search
-        "Search2"};
+        "Search2",
+        // file commands and Send to
+        "Copy1", "Cut1", "Copy2", "Copy3", "Paste1", "Paste2", "Paste3", "Delete1", "ToolButton10", "Rename1",
+        "Rename2", "ToolButton11", "Copyto1", "Movieto1", "SelectNoe1", "SelectAll1", "N10", "DestopCreateshotcut1",
+        "Desktop1", "Mainrecipient1", "MailRecipient1", "ToolButton15", "MyDocuments1", "MyDocuments2",
+        "ViewwithFlashPlayer1"};
     // Up1, Down1 and Mute1 follow the mixer (test_preview).
     const std::set<std::string> mixer = {"Up1", "Down1", "Mute1"};
     int disabled = 0;
