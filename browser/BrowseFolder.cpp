@@ -46,6 +46,9 @@ TBrowseFolderDialog::TBrowseFolderDialog(QWidget* owner, const QString& caption,
     for (QModelIndex i = home; i.isValid(); i = i.parent())
         FolderTree->expand(i);
     FolderTree->scrollTo(home);
+    // Home is the current item without being selected: a view with no current item makes its
+    // first row current when it takes the focus, which wrote "/" over a typed path.
+    FolderTree->selectionModel()->setCurrentIndex(home, QItemSelectionModel::NoUpdate);
 
     if (editBox) {
         PathEdit = new QLineEdit(this);
@@ -67,15 +70,22 @@ TBrowseFolderDialog::TBrowseFolderDialog(QWidget* owner, const QString& caption,
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(FolderTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBrowseFolderDialog::TreeSelectionChanged);
     UpdateOK();
 }
 
+QModelIndex TBrowseFolderDialog::SelectedFolder() const
+{
+    const QModelIndexList rows = FolderTree->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
 void TBrowseFolderDialog::TreeSelectionChanged()
 {
-    if (PathEdit)
-        PathEdit->setText(QDir::toNativeSeparators(FModel->filePath(FolderTree->currentIndex())));
+    const QModelIndex folder = SelectedFolder();
+    if (PathEdit && folder.isValid())
+        PathEdit->setText(QDir::toNativeSeparators(FModel->filePath(folder)));
     UpdateOK();
 }
 
@@ -86,8 +96,8 @@ QString TBrowseFolderDialog::SelectedPath() const
         path = PathEdit->text().trimmed();
         if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
             path = QDir::homePath() + path.mid(1);
-    } else if (FolderTree->currentIndex().isValid()) {
-        path = FModel->filePath(FolderTree->currentIndex());
+    } else if (const QModelIndex folder = SelectedFolder(); folder.isValid()) {
+        path = FModel->filePath(folder);
     }
     if (path.isEmpty())
         return {};

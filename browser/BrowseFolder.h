@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QModelIndex>
 #include <QString>
 
 class QDialogButtonBox;
@@ -32,6 +33,7 @@ public:
     QPushButton* CancelButton = nullptr;   // "btnCancel"
 
 private:
+    QModelIndex SelectedFolder() const;   // the folder chosen in the tree; invalid when none
     void TreeSelectionChanged();
     void UpdateOK();
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,18 @@ TEST(BrowseFolderTest, OnlyExistingFoldersCanBeChosen)
     d.FolderTree->setCurrentIndex(model->index(Q(dir / "sub")));
     EXPECT_EQ(edit->text(), Q(dir / "sub"));
     EXPECT_EQ(d.SelectedPath(), Q(dir / "sub"));
+}
+
+TEST(BrowseFolderTest, TheTreeTakingTheFocusKeepsATypedPath)
+{
+    swftest::TempDir dir;
+    TBrowseFolderDialog d(nullptr, "Browse For Folder", "Choose", true, "OK");
+    d.PathEdit->setText(Q(dir.Path()));
+    // A view with no current item made its first row current on focus-in, writing "/" here.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(d.FolderTree, &focusIn);
+    EXPECT_EQ(d.PathEdit->text(), Q(dir.Path()));
+    EXPECT_EQ(d.SelectedPath(), Q(dir.Path()));
 }
 
 TEST(BrowseFolderTest, ModalPromptReturnsTheFolderOrEmpty)
