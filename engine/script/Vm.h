@@ -181,6 +181,7 @@ public:
     uint32_t random = 0x2545F491;
     std::vector<std::string> log;  // what trace() wrote when no host listens
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
+    std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
     // Runs the intervals due by now (the player calls it once per frame).
     void RunIntervals(double nowMs);
 
@@ -225,6 +226,7 @@ void InstallGlobals(Vm& vm);
 void InstallDate(Vm& vm);
 void InstallMovieClip(Vm& vm);
 void InstallStage(Vm& vm);
+void InstallInput(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {
