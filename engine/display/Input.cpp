@@ -264,6 +264,8 @@ void Player::HoverChange(std::vector<EventCall>& calls)
                 ButtonEvent(pressed, CondOverDownToOutDown, "onDragOut", actions, handlers);
             }
         }
+    } else if (FMouseIsDown) {
+        // pressed outside every button: nothing lights up until the button goes up
     } else if (target != hovered) {
         if (hovered) {
             SetButtonState(hovered, StateUp);

@@ -225,7 +225,6 @@ Value TimelineProperty(Vm& vm, ActionTimeline* t, int index)
     case 17: return Value(1.0);
     case 18: return Value(5.0);
     case 19: return Value("HIGH");
-    case 20: case 21: return Value(0.0);
     default: {
         double v = 0;
         if (t->GetProperty(index, v))

@@ -45,7 +45,7 @@ std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r, in
             a.conditions = CondOverDownToOverUp;
             a.actions = std::make_shared<const ActionBlock>(ReadActionBlock(r, swfVersion));
             button->actions.push_back(std::move(a));
-        } else if (actionOffset > r.Position() && actionOffset < r.Size()) {
+        } else if (actionOffset >= r.Position() && actionOffset < r.Size()) {
             r.Skip(actionOffset - r.Position());
             for (int guard = 0; guard < 4096 && !r.AtEnd(); ++guard) {
                 const size_t start = r.Position();
