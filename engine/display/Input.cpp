@@ -284,10 +284,55 @@ void Player::HoverChange(std::vector<EventCall>& calls)
             calls.push_back({clip, o, name, nullptr});
 }
 
+void Player::StartDrag(SpriteInstance* clip, bool lockCenter, const double* bounds)
+{
+    std::shared_ptr<SpriteInstance> parent = clip ? clip->ParentSprite() : nullptr;
+    DisplayObject* obj = parent ? parent->FindObject(clip) : nullptr;
+    if (!obj)
+        return; // the root and clips off the stage stay where they are
+    FDrag = clip->weak_from_this();
+    FDragBounded = bounds != nullptr;
+    if (bounds) {
+        FDragBounds[0] = std::min(bounds[0], bounds[2]);
+        FDragBounds[2] = std::max(bounds[0], bounds[2]);
+        FDragBounds[1] = std::min(bounds[1], bounds[3]);
+        FDragBounds[3] = std::max(bounds[1], bounds[3]);
+    }
+    double mx, my;
+    MouseIn(parent.get(), mx, my);
+    FDragOffset[0] = lockCenter ? 0 : obj->matrix.tx / 20.0 - mx;
+    FDragOffset[1] = lockCenter ? 0 : obj->matrix.ty / 20.0 - my;
+    Drag();
+}
+
+// The dragged clip to the mouse.
+void Player::Drag()
+{
+    std::shared_ptr<SpriteInstance> clip = FDrag.lock();
+    std::shared_ptr<SpriteInstance> parent = clip ? clip->ParentSprite() : nullptr;
+    DisplayObject* obj = parent ? parent->FindObject(clip.get()) : nullptr;
+    if (!obj) {
+        FDrag.reset();
+        return;
+    }
+    double x, y;
+    MouseIn(parent.get(), x, y);
+    x += FDragOffset[0];
+    y += FDragOffset[1];
+    if (FDragBounded) {
+        x = std::clamp(x, FDragBounds[0], FDragBounds[2]);
+        y = std::clamp(y, FDragBounds[1], FDragBounds[3]);
+    }
+    const double limit = 107374182.0;
+    obj->matrix.tx = int32_t(std::clamp(x * 20, -limit, limit));
+    obj->matrix.ty = int32_t(std::clamp(y * 20, -limit, limit));
+}
+
 void Player::MouseMove(double x, double y)
 {
     FMouseX = x;
     FMouseY = y;
+    Drag();
     std::vector<EventCall> calls;
     HoverChange(calls);
     ClipHandlers("onMouseMove", calls);

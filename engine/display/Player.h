@@ -84,6 +84,13 @@ private:
     void ClipHandlers(const char* name, std::vector<EventCall>& calls);
     void ListenerCalls(script::Object* broadcaster, const char* name, std::vector<EventCall>& calls);
     void HoverChange(std::vector<EventCall>& calls);
+    void StartDrag(SpriteInstance* clip, bool lockCenter, const double* bounds);
+    void StopDrag() { FDrag.reset(); }
+    void Drag();
+    std::weak_ptr<SpriteInstance> FDrag;
+    bool FDragBounded = false;
+    double FDragBounds[4] = {};
+    double FDragOffset[2] = {};
     std::weak_ptr<SpriteInstance> FHovered, FPressed;
     bool FPressedInside = false;
     bool FMouseIsDown = false;

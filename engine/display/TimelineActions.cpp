@@ -236,6 +236,8 @@ public:
     int Depth() const override;
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
+    void StartDrag(bool lockCenter, const double* bounds) override;
+    void StopDrag() override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
@@ -294,6 +296,11 @@ public:
     }
     void Pin(std::vector<std::shared_ptr<SpriteInstance>> sprites) { FPinned = std::move(sprites); }
     void MouseIn(const SpriteInstance* sprite, double& x, double& y) const { FPlayer.MouseIn(sprite, x, y); }
+    void StartDrag(SpriteInstance* sprite, bool lockCenter, const double* bounds)
+    {
+        FPlayer.StartDrag(sprite, lockCenter, bounds);
+    }
+    void StopDrag() { FPlayer.StopDrag(); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
@@ -335,6 +342,10 @@ private:
 namespace {
 
 void SpriteTimeline::GotoFrame(int frame) { FSession.Goto(*FSprite, frame); }
+
+void SpriteTimeline::StartDrag(bool lockCenter, const double* bounds) { FSession.StartDrag(FSprite, lockCenter, bounds); }
+
+void SpriteTimeline::StopDrag() { FSession.StopDrag(); }
 
 script::ActionTimeline* SpriteTimeline::Parent() { return FSession.For(FSprite->ParentSprite().get()); }
 

@@ -67,6 +67,10 @@ public:
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
+    // startDrag: the clip follows the mouse (its origin on it, or keeping its distance), kept within
+    // bounds (left, top, right, bottom in its parent's pixels) when given; one clip at a time.
+    virtual void StartDrag(bool /*lockCenter*/, const double* /*bounds*/) {}
+    virtual void StopDrag() {}
 };
 
 // What the machine asks of the player around it.

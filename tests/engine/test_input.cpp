@@ -202,3 +202,59 @@ TEST(InputClips, HandlersTurnAClipIntoAButtonAndKeysReachListeners)
         EXPECT_EQ(Traces(p), c.trace) << c.name;
     }
 }
+
+namespace {
+
+// The clip "c" at (20, 20) px: pressed, it starts dragging with these arguments; released, it stops.
+std::shared_ptr<const MovieDefinition> DragMovie(bool lockCenter, bool bounded)
+{
+    Bytes tags = swftest::SquareShape(1, 0, 0, 400, 400);
+    swftest::PutBytes(tags, swftest::Tag(39, swftest::DefineSpriteBody(5, 1, Concat({swftest::Place(1, 1),
+                                                                               swftest::Tag(1, {})}))));
+    swftest::Place2 place;
+    place.depth = 1;
+    place.characterId = 5;
+    place.matrix = swftest::TranslateMatrix(400, 400);
+    place.name = "c";
+    swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(place)));
+    ActionBuilder start;
+    if (bounded)
+        start.PushInt(30).PushInt(50).PushInt(0).PushInt(0); // left 0, top 0, right 50, bottom 30
+    start.PushBool(lockCenter).PushInt(bounded ? 5 : 1).PushString("this").Op(swftest::aGetVariable);
+    start.PushString("startDrag").Op(swftest::aCallMethod).Op(swftest::aPop);
+    ActionBuilder stop;
+    stop.PushInt(0).PushString("this").Op(swftest::aGetVariable).PushString("stopDrag").Op(swftest::aCallMethod);
+    stop.Op(swftest::aPop);
+    ActionBuilder a;
+    SetHandler(a, "c", "onPress", start.Body());
+    SetHandler(a, "c", "onRelease", stop.Body());
+    SetHandler(a, "c", "onReleaseOutside", stop.Body());
+    swftest::PutBytes(tags, swftest::Tag(12, a.Finish()));
+    return swftest::Movie(tags, 6);
+}
+
+} // namespace
+
+TEST(InputDrag, StartDragFollowsTheMouseWithinItsBoundsUntilStopDrag)
+{
+    struct Case { const char* name; bool lock, bounded; double x, y; };
+    // pressed at (30, 30), dragged to (60, 40), released, then the mouse goes on to (10, 90)
+    const Case cases[] = {
+        {"keeps its distance from the mouse", false, false, 50, 30},
+        {"its origin on the mouse", true, false, 60, 40},
+        {"within its bounds", false, true, 50, 30},
+        {"origin on the mouse, within bounds", true, true, 50, 30},
+    };
+    for (const Case& c : cases) {
+        Player p(DragMovie(c.lock, c.bounded));
+        p.MouseMove(30, 30);
+        p.MouseDown(30, 30);
+        p.MouseMove(60, 40);
+        p.MouseUp(60, 40);
+        p.MouseMove(10, 90);
+        const auto it = p.Root().find(1);
+        ASSERT_NE(it, p.Root().end()) << c.name;
+        EXPECT_DOUBLE_EQ(it->second.matrix.tx / 20.0, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(it->second.matrix.ty / 20.0, c.y) << c.name;
+    }
+}
