@@ -168,4 +168,17 @@ void SpriteInstance::Step(Dictionary& dictionary, PlayBudget& budget, Rgba* back
     RunFrame(FFrame + 1, dictionary, budget, background);
 }
 
+void SpriteInstance::ShowButtonState(int state, const Timeline* timeline, Dictionary& dictionary, PlayBudget& budget,
+                                     Rgba* background)
+{
+    if (!timeline || state == FButtonState)
+        return;
+    FButtonState = state;
+    const size_t gone = Reset();
+    if (budget.alive)
+        *budget.alive -= std::min(*budget.alive, gone);
+    FTimeline = timeline;
+    RunFrame(1, dictionary, budget, background);
+}
+
 } // namespace swf

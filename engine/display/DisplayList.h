@@ -90,11 +90,16 @@ public:
                                 const DisplayObject* copyOf, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
     bool ScriptRemove(const SpriteInstance* child, PlayBudget& budget);
     void ScriptSwap(const SpriteInstance* child, uint16_t depth);
+    // Buttons: the state shown (0 up, 1 over, 2 down) and a change of it to `timeline`'s picture.
+    int ButtonState() const { return FButtonState; }
+    void ShowButtonState(int state, const Timeline* timeline, Dictionary& dictionary, PlayBudget& budget,
+                         Rgba* background);
 
 private:
     void QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget);
     bool FPlaying = true;
     bool FQuiet = false;                     // a goto passing frames: their scripts do not run
+    int FButtonState = 0;
     std::weak_ptr<SpriteInstance> FParent;
     script::Object* FScriptObject = nullptr;
 

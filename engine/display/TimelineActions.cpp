@@ -236,6 +236,8 @@ public:
     int Depth() const override;
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
+    void StartDrag(bool lockCenter, const double* bounds) override;
+    void StopDrag() override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
@@ -293,6 +295,12 @@ public:
             roots.push_back(s->ScriptObject());
     }
     void Pin(std::vector<std::shared_ptr<SpriteInstance>> sprites) { FPinned = std::move(sprites); }
+    void MouseIn(const SpriteInstance* sprite, double& x, double& y) const { FPlayer.MouseIn(sprite, x, y); }
+    void StartDrag(SpriteInstance* sprite, bool lockCenter, const double* bounds)
+    {
+        FPlayer.StartDrag(sprite, lockCenter, bounds);
+    }
+    void StopDrag() { FPlayer.StopDrag(); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
@@ -335,6 +343,10 @@ namespace {
 
 void SpriteTimeline::GotoFrame(int frame) { FSession.Goto(*FSprite, frame); }
 
+void SpriteTimeline::StartDrag(bool lockCenter, const double* bounds) { FSession.StartDrag(FSprite, lockCenter, bounds); }
+
+void SpriteTimeline::StopDrag() { FSession.StopDrag(); }
+
 script::ActionTimeline* SpriteTimeline::Parent() { return FSession.For(FSprite->ParentSprite().get()); }
 
 script::ActionTimeline* SpriteTimeline::Child(const std::string& name, bool caseSensitive)
@@ -376,6 +388,12 @@ bool SpriteTimeline::GetProperty(int index, double& value)
         return true;
     }
     case 10: value = std::atan2(m.b, m.a) * 180 / M_PI; return true;
+    case 20: case 21: {
+        double x, y;
+        FSession.MouseIn(FSprite, x, y);
+        value = index == 20 ? x : y;
+        return true;
+    }
     default: return false;
     }
 }
@@ -605,6 +623,51 @@ std::string Player::Variable(const std::string& name) const
         return {};
     script::Property* p = root->Own(FVm->Key(name));
     return p ? FVm->ToString(p->value) : std::string();
+}
+
+void Player::RunEvents(const std::vector<EventCall>& calls)
+{
+    if (calls.empty())
+        return;
+    PlayBudget budget;
+    budget.alive = &FAlive;
+    std::vector<QueuedActions> queue;
+    budget.actions = &queue;
+    ScriptSession session(*this, budget);
+    script::Vm& vm = *FVm;
+    vm.BeginFrame(session);
+    std::vector<std::shared_ptr<SpriteInstance>> pinned;
+    for (const EventCall& call : calls)
+        if (call.clip)
+            pinned.push_back(call.clip);
+    session.Pin(pinned); // an earlier handler may take a later one's clip off the stage
+    for (const EventCall& call : calls) {
+        if (vm.InstructionsLeft() <= 0)
+            break;
+        SpriteInstance* sprite = call.clip ? call.clip.get() : &FRoot;
+        if (call.actions) {
+            vm.Run(call.actions, *session.For(sprite));
+        } else if (call.object) {
+            script::Value handler = vm.GetProperty(call.object, call.handler);
+            if (handler.IsObject() && handler.object->IsCallable())
+                vm.CallHandler(handler, script::Value(call.object), call.args, call.clip ? session.For(sprite) : nullptr);
+        }
+    }
+    // The frame scripts of the frames the handlers' gotos landed on.
+    for (size_t i = 0; i < queue.size() && vm.InstructionsLeft() > 0; ++i) {
+        QueuedActions item = queue[i];
+        if (!item.actions || (item.init && !FInitDone.insert(item.actions.get()).second))
+            continue;
+        std::shared_ptr<SpriteInstance> keep = item.sprite.lock();
+        const std::weak_ptr<SpriteInstance> none;
+        const bool root = !item.sprite.owner_before(none) && !none.owner_before(item.sprite);
+        if (!root && !keep)
+            continue;
+        vm.Run(item.actions, *session.For(root ? &FRoot : keep.get()));
+    }
+    session.Pin({});
+    vm.EndFrame();
+    FFrame = FRoot.CurrentFrame();
 }
 
 } // namespace swf

@@ -40,6 +40,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallDate(*this);
     InstallMovieClip(*this);
     InstallStage(*this);
+    InstallInput(*this);
 }
 
 Vm::~Vm()

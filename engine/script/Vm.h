@@ -67,6 +67,10 @@ public:
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
+    // startDrag: the clip follows the mouse (its origin on it, or keeping its distance), kept within
+    // bounds (left, top, right, bottom in its parent's pixels) when given; one clip at a time.
+    virtual void StartDrag(bool /*lockCenter*/, const double* /*bounds*/) {}
+    virtual void StopDrag() {}
 };
 
 // What the machine asks of the player around it.
@@ -181,6 +185,7 @@ public:
     uint32_t random = 0x2545F491;
     std::vector<std::string> log;  // what trace() wrote when no host listens
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
+    std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
     // Runs the intervals due by now (the player calls it once per frame).
     void RunIntervals(double nowMs);
 
@@ -225,6 +230,7 @@ void InstallGlobals(Vm& vm);
 void InstallDate(Vm& vm);
 void InstallMovieClip(Vm& vm);
 void InstallStage(Vm& vm);
+void InstallInput(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {

@@ -4,11 +4,13 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
@@ -49,6 +51,8 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     setObjectName(QStringLiteral("ShockwaveFlash1"));
     setAccessibleName(tr("Movie preview"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);            // rollovers need moves without a button held
+    setFocusPolicy(Qt::ClickFocus);    // keys reach the movie once the user clicked into it
     FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TShockwaveFlash::Tick);
 }
@@ -275,11 +279,142 @@ void TShockwaveFlash::paintEvent(QPaintEvent*)
     PaintTo(painter, rect());
 }
 
+QPointF TShockwaveFlash::StagePoint(const QPointF& widgetPos) const
+{
+    if (!FPlayer)
+        return {};
+    const swf::Rect stage = FPlayer->Stage();
+    bool invertible = false;
+    const QTransform toStage = swf::StageTransform(stage, QRectF(rect()), Options()).inverted(&invertible);
+    if (!invertible)
+        return {};
+    const QPointF twips = toStage.map(widgetPos);
+    return {(twips.x() - stage.xMin) / 20.0, (twips.y() - stage.yMin) / 20.0};
+}
+
+void TShockwaveFlash::FlashKey(int qtKey, const QString& text, int& code, int& ascii)
+{
+    code = 0;
+    ascii = text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 0x7f ? text[0].unicode() : 0;
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        code = 'A' + (qtKey - Qt::Key_A);
+    } else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        code = '0' + (qtKey - Qt::Key_0);
+    } else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F15) {
+        code = 112 + (qtKey - Qt::Key_F1);
+    } else {
+        static const struct { int qt, code, ascii; } keys[] = {
+            {Qt::Key_Backspace, 8, 8}, {Qt::Key_Tab, 9, 9}, {Qt::Key_Return, 13, 13}, {Qt::Key_Enter, 13, 13},
+            {Qt::Key_Shift, 16, 0}, {Qt::Key_Control, 17, 0}, {Qt::Key_Alt, 18, 0}, {Qt::Key_CapsLock, 20, 0},
+            {Qt::Key_Escape, 27, 27}, {Qt::Key_Space, 32, 32}, {Qt::Key_PageUp, 33, 0}, {Qt::Key_PageDown, 34, 0},
+            {Qt::Key_End, 35, 0}, {Qt::Key_Home, 36, 0}, {Qt::Key_Left, 37, 0}, {Qt::Key_Up, 38, 0},
+            {Qt::Key_Right, 39, 0}, {Qt::Key_Down, 40, 0}, {Qt::Key_Insert, 45, 0}, {Qt::Key_Delete, 46, 127},
+            {Qt::Key_Semicolon, 186, -1}, {Qt::Key_Equal, 187, -1}, {Qt::Key_Comma, 188, -1},
+            {Qt::Key_Minus, 189, -1}, {Qt::Key_Period, 190, -1}, {Qt::Key_Slash, 191, -1},
+            {Qt::Key_QuoteLeft, 192, -1}, {Qt::Key_BracketLeft, 219, -1}, {Qt::Key_Backslash, 220, -1},
+            {Qt::Key_BracketRight, 221, -1}, {Qt::Key_Apostrophe, 222, -1}};
+        for (const auto& k : keys)
+            if (k.qt == qtKey) {
+                code = k.code;
+                if (k.ascii >= 0)
+                    ascii = k.ascii;
+                break;
+            }
+    }
+}
+
+// The pointer shows what the movie says about the place under it.
+void TShockwaveFlash::AfterInput()
+{
+    if (FPlayer && FPlayer->MouseHidden())
+        setCursor(Qt::BlankCursor);
+    else if (FPlayer && FPlayer->HandCursor())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    update();
+}
+
 void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::RightButton) {
         emit RightButtonDown(event->globalPosition().toPoint());
-    event->ignore();   // the control has no menu of its own: the host decides
+        event->ignore();   // the control has no menu of its own: the host decides
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseDown(p.x(), p.y());
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseUp(p.x(), p.y());
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FPlayer) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseMove(p.x(), p.y());
+    AfterInput();
+}
+
+void TShockwaveFlash::wheelEvent(QWheelEvent* event)
+{
+    // Zooming with Ctrl and the wheel stays the host's.
+    if (!FPlayer || !hasFocus() || (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    const int lines = event->angleDelta().y() / 40; // about three lines a notch
+    if (lines != 0)
+        FPlayer->MouseWheel(lines);
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::keyPressEvent(QKeyEvent* event)
+{
+    int code = 0, ascii = 0;
+    FlashKey(event->key(), event->text(), code, ascii);
+    // Keys with Ctrl or Alt are the host's shortcuts.
+    if (!FPlayer || code == 0 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
+    FPlayer->KeyDown(code, ascii);
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
+{
+    int code = 0, ascii = 0;
+    FlashKey(event->key(), event->text(), code, ascii);
+    if (!FPlayer || code == 0 || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    FPlayer->KeyUp(code, ascii);
+    AfterInput();
+    event->accept();
 }
 
 void TShockwaveFlash::contextMenuEvent(QContextMenuEvent* event)

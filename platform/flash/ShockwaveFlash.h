@@ -61,6 +61,11 @@ public:
     void GotoFrame(int frame);   // 1-based, clamped to 1..TotalFrames
     int CurrentFrame() const;    // 1-based; 0 with no movie
 
+    // A point of the widget in stage pixels, through the scale mode, zoom and letterbox.
+    QPointF StagePoint(const QPointF& widgetPos) const;
+    // The key code and character a movie's scripts see for a key; code 0 for keys they never see.
+    static void FlashKey(int qtKey, const QString& text, int& code, int& ascii);
+
     // Draws the current frame at the size of `target` into any painter, also while hidden.
     void PaintTo(QPainter& painter, const QRect& target) const;
     void PaintTo(QPainter& painter) const { PaintTo(painter, rect()); }
@@ -75,6 +80,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -84,6 +94,7 @@ private:
     void Tick();
     void UpdateTimer();
     swf::RenderOptions Options() const;
+    void AfterInput();
 
     QString FMovie;
     int FScaleMode = 0;
