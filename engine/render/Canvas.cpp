@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace swf {
 
@@ -42,13 +47,22 @@ template <class Run> void Masked(const uint8_t* mask, int x0, int x1, Run&& run)
     }
 }
 
+// std::floor without a library call (SSE2 has no rounding instruction); the same result.
+inline double Floor(double t)
+{
+    if (!(std::abs(t) < 4503599627370496.0)) // 2^52 and beyond, infinities and NaN: whole already
+        return t;
+    const double d = double(int64_t(t));
+    return d > t ? d - 1 : d;
+}
+
 double Spread(double t, Gradient::Spread spread)
 {
     switch (spread) {
     case Gradient::Spread::Repeat:
-        return t - std::floor(t);
+        return t - Floor(t);
     case Gradient::Spread::Reflect: {
-        const double m = t - 2 * std::floor(t / 2);
+        const double m = t - 2 * Floor(t / 2);
         return m > 1 ? 2 - m : m;
     }
     default:
@@ -103,44 +117,108 @@ struct GradientSink final : SpanSink {
     {
         pixel = (colour >> 24) == 255 ? colour : Over(colour, pixel);
     }
+    // Ramp indices of the pixels x .. x + n - 1 of a row, in a loop without branches.
+    void Indices(int x, int n, double m21py, double m22py, int32_t* out, int& k) const
+    {
+        const QTransform& m = paint.toGradient;
+        const double m11 = m.m11(), m12 = m.m12(), dx = m.dx(), dy = m.dy();
+        const Gradient::Spread spread = paint.spread;
+        const bool repeat = spread == Gradient::Spread::Repeat, reflect = spread == Gradient::Spread::Reflect;
+        const double inv = 1.0 / 16384; // a power of two: the same as dividing
+        switch (paint.kind) {
+        case GradientPaint::Kind::Linear:
+            if (!repeat && !reflect) {
+                for (int i = 0; i < n; ++i) {
+                    const double u = m11 * (x + i + 0.5) + m21py + dx;
+                    // in this order a NaN (a degenerate matrix) lands on 0
+                    const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
+                    out[i] = int32_t(t * 255 + 0.5);
+                }
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const double u = m11 * (x + i + 0.5) + m21py + dx;
+                out[i] = Index(Spread((u + 16384) * (1.0 / 32768), spread));
+            }
+            return;
+        case GradientPaint::Kind::Radial:
+            if (!repeat && !reflect) {
+                // the index steps where the squared radius crosses a threshold, and neighbours
+                // rarely differ by more than a step: a walk instead of a square root per pixel
+                const auto& step = paint.radialSteps;
+                for (int i = 0; i < n; ++i) {
+                    const double px = x + i + 0.5;
+                    const double u = m11 * px + m21py + dx;
+                    const double v = m12 * px + m22py + dy;
+                    const double q = u * u + v * v;
+                    if (k < 0)
+                        k = RadialIndex(q);
+                    while (k < 255 && q >= step[size_t(k) + 1])
+                        ++k;
+                    while (k > 0 && q < step[size_t(k)])
+                        --k;
+                    out[i] = k;
+                }
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const double px = x + i + 0.5;
+                const double u = m11 * px + m21py + dx;
+                const double v = m12 * px + m22py + dy;
+                out[i] = Index(Spread(Root(u * u + v * v) * inv, spread));
+            }
+            return;
+        case GradientPaint::Kind::Focal:
+            for (int i = 0; i < n; ++i) {
+                const double px = x + i + 0.5;
+                const double u = m11 * px + m21py + dx;
+                const double v = m12 * px + m22py + dy;
+                out[i] = Index(Spread(Position(u, v), spread));
+            }
+            return;
+        }
+    }
+    static int32_t Index(double t) { return std::clamp(int(t * 255 + 0.5), 0, 255); }
+    // The ramp index of a padded radial gradient at squared radius q (gradient square units).
+    static int32_t RadialIndex(double q)
+    {
+        const double r = Root(q) * (1.0 / 16384);
+        return std::clamp(int32_t(std::min(1.0, r) * 255 + 0.5), 0, 255);
+    }
+    // sqrt without the errno check that keeps a compiler from a single instruction
+    static double Root(double x)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+        return std::sqrt(x);
+#endif
+    }
     void Span(int y, int x0, int x1) override
     {
         uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toGradient;
         const double py = y + 0.5;
         // the row's share of the mapping, once per row; the sums keep their order per pixel
-        const double m11 = m.m11(), m12 = m.m12(), m21py = m.m21() * py, m22py = m.m22() * py;
-        const double dx = m.dx(), dy = m.dy();
+        const double m21py = m.m21() * py, m22py = m.m22() * py;
         const auto& ramp = paint.ramp;
-        const Gradient::Spread spread = paint.spread;
-        const bool pad = spread != Gradient::Spread::Repeat && spread != Gradient::Spread::Reflect;
+        const bool opaque = paint.opaque;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-            // the common kinds in loops of their own: the fill of large areas is most of a frame
-            if (paint.kind == GradientPaint::Kind::Linear) {
-                for (int x = a; x < b; ++x) {
-                    const double u = m11 * (x + 0.5) + m21py + dx;
-                    const double t = pad ? std::clamp((u + 16384) / 32768, 0.0, 1.0) : Spread((u + 16384) / 32768, spread);
-                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
+            // indices a chunk at a time, then the colours: the fill of large areas is most of a frame
+            constexpr int Chunk = 256;
+            int32_t index[Chunk];
+            int k = -1; // the last index of the run, where the kind walks from one to the next
+            for (int x = a; x < b; x += Chunk) {
+                const int n = std::min(Chunk, b - x);
+                Indices(x, n, m21py, m22py, index, k);
+                uint32_t* out = row + x;
+                if (opaque) {
+                    for (int i = 0; i < n; ++i)
+                        out[i] = ramp[size_t(index[i])];
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        Put(out[i], ramp[size_t(index[i])]);
                 }
-                return;
-            }
-            if (paint.kind == GradientPaint::Kind::Radial) {
-                for (int x = a; x < b; ++x) {
-                    const double px = x + 0.5;
-                    const double u = m11 * px + m21py + dx;
-                    const double v = m12 * px + m22py + dy;
-                    const double r = std::sqrt(u * u + v * v) / 16384;
-                    const double t = pad ? std::clamp(r, 0.0, 1.0) : Spread(r, spread);
-                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
-                }
-                return;
-            }
-            for (int x = a; x < b; ++x) {
-                const double px = x + 0.5;
-                const double u = m11 * px + m21py + dx;
-                const double v = m12 * px + m22py + dy;
-                const double t = Spread(Position(u, v), paint.spread);
-                Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
             }
         });
     }
@@ -254,6 +332,21 @@ void AreaPaints::AddSolid(uint32_t premultiplied)
 
 void AreaPaints::AddGradient(GradientPaint paint)
 {
+    if (paint.kind == GradientPaint::Kind::Radial) {
+        // the least squared radius of each index; RadialIndex only grows with q, so a guess
+        // near the threshold is moved ulp by ulp onto it
+        paint.radialSteps[0] = 0;
+        for (int k = 1; k < 256; ++k) {
+            const double r = (k - 0.5) / 255 * 16384;
+            double q = r * r;
+            while (q > 0 && GradientSink::RadialIndex(q) >= k)
+                q = std::nextafter(q, 0.0);
+            while (GradientSink::RadialIndex(q) < k)
+                q = std::nextafter(q, std::numeric_limits<double>::infinity());
+            paint.radialSteps[size_t(k)] = q;
+        }
+    }
+    paint.opaque = std::all_of(paint.ramp.begin(), paint.ramp.end(), [](uint32_t c) { return c >> 24 == 255; });
     FEntries.push_back({Kind::Gradient, uint32_t(FGradients.size())});
     FGradients.push_back(std::move(paint));
 }
