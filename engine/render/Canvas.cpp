@@ -56,7 +56,7 @@ inline double Floor(double t)
     return d > t ? d - 1 : d;
 }
 
-double Spread(double t, Gradient::Spread spread)
+inline __attribute__((always_inline)) double Spread(double t, Gradient::Spread spread)
 {
     switch (spread) {
     case Gradient::Spread::Repeat:
@@ -68,6 +68,35 @@ double Spread(double t, Gradient::Spread spread)
     default:
         return std::clamp(t, 0.0, 1.0);
     }
+}
+
+// Ramp indices of a repeating linear gradient along a row. With AVX2 the loop runs four pixels
+// at a time; both versions give the same indices (floor is exact, and no multiply-add is fused).
+template <bool Wide> inline void LinearRepeatBody(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        const double t = (u + 16384) * (1.0 / 32768);
+        const double f = t - (Wide ? std::floor(t) : Floor(t));
+        out[i] = std::min(255, std::max(0, int32_t(f * 255 + 0.5)));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    LinearRepeatBody<true>(x, n, m11, m21py, dx, out);
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void LinearRepeatIndices(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return LinearRepeatWide(x, n, m11, m21py, dx, out);
+#endif
+    LinearRepeatBody<false>(x, n, m11, m21py, dx, out);
 }
 
 struct SolidSink final : SpanSink {
@@ -136,9 +165,14 @@ struct GradientSink final : SpanSink {
                 }
                 return;
             }
-            for (int i = 0; i < n; ++i) {
-                const double u = m11 * (x + i + 0.5) + m21py + dx;
-                out[i] = Index(Spread((u + 16384) * (1.0 / 32768), spread));
+            // the spread chosen outside the loop, so the loop body is inlined whole
+            if (repeat) {
+                LinearRepeatIndices(x, n, m11, m21py, dx, out);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const double u = m11 * (x + i + 0.5) + m21py + dx;
+                    out[i] = Index(Spread((u + 16384) * (1.0 / 32768), Gradient::Spread::Reflect));
+                }
             }
             return;
         case GradientPaint::Kind::Radial:
