@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace swf {
 
@@ -97,6 +100,77 @@ void LinearRepeatIndices(int x, int n, double m11, double m21py, double dx, int3
         return LinearRepeatWide(x, n, m11, m21py, dx, out);
 #endif
     LinearRepeatBody<false>(x, n, m11, m21py, dx, out);
+}
+
+// The row's terms of the device-to-gradient mapping, summed per pixel in the order the scalar
+// paths use.
+struct RowMap {
+    double m11, m12, m21py, m22py, dx, dy;
+};
+
+// Ramp indices of a padded focal gradient: the ratio runs from the focal point to the circle
+// along the ray through the pixel. Written without branches so it runs four pixels at a time with
+// AVX2; both versions give the same indices.
+template <bool Wide> inline void FocalPadBody(int x, int n, RowMap m, double f, int32_t* out)
+{
+    const double c = f * f - 1;
+    for (int i = 0; i < n; ++i) {
+        const double px = x + i + 0.5;
+        const double u = m.m11 * px + m.m21py + m.dx;
+        const double v = m.m12 * px + m.m22py + m.dy;
+        const double gx = u / 16384, gy = v / 16384;
+        const double ddx = gx - f;
+        const double a = ddx * ddx + gy * gy;
+        const double b = f * ddx;
+        const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+        const double ratio = a <= 0 ? 0.0 : s > 0 ? 1 / s : 1.0;
+        const double t = std::clamp(ratio, 0.0, 1.0);
+        const double idx = t * 255 + 0.5;
+        // a NaN ratio gives index 0, as the scalar conversion does
+        out[i] = idx == idx ? std::min(255, std::max(0, int32_t(idx))) : 0;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps as FocalPadBody on four lanes; no operation is fused, so every lane rounds as
+// the scalar code does.
+__attribute__((target("avx2"))) void FocalPadWide(int x, int n, RowMap m, double f, int32_t* out)
+{
+    const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12);
+    const __m256d m21py = _mm256_set1_pd(m.m21py), m22py = _mm256_set1_pd(m.m22py);
+    const __m256d dx = _mm256_set1_pd(m.dx), dy = _mm256_set1_pd(m.dy);
+    const __m256d ff = _mm256_set1_pd(f), cc = _mm256_set1_pd(f * f - 1);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d scale = _mm256_set1_pd(1.0 / 16384), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m11, px), m21py), dx);
+        const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m12, px), m22py), dy);
+        const __m256d gx = _mm256_mul_pd(u, scale), gy = _mm256_mul_pd(v, scale);
+        const __m256d ddx = _mm256_sub_pd(gx, ff);
+        const __m256d a = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(gy, gy));
+        const __m256d b = _mm256_mul_pd(ff, ddx);
+        const __m256d disc = _mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(b, b), _mm256_mul_pd(a, cc)), zero);
+        const __m256d sv = _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(disc), b), a);
+        const __m256d inverse = _mm256_blendv_pd(one, _mm256_div_pd(one, sv), _mm256_cmp_pd(sv, zero, _CMP_GT_OQ));
+        const __m256d ratio = _mm256_blendv_pd(inverse, zero, _mm256_cmp_pd(a, zero, _CMP_LE_OQ));
+        const __m256d t = _mm256_min_pd(_mm256_max_pd(ratio, zero), one);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), idx);
+    }
+    FocalPadBody<false>(x + i, n - i, m, f, out + i);
+}
+#endif
+
+void FocalPadIndices(int x, int n, RowMap m, double f, int32_t* out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return FocalPadWide(x, n, m, f, out);
+#endif
+    FocalPadBody<false>(x, n, m, f, out);
 }
 
 struct SolidSink final : SpanSink {
@@ -203,6 +277,10 @@ struct GradientSink final : SpanSink {
             }
             return;
         case GradientPaint::Kind::Focal:
+            if (!repeat && !reflect) {
+                FocalPadIndices(x, n, {m11, m12, m21py, m22py, dx, dy}, paint.focal, out);
+                return;
+            }
             for (int i = 0; i < n; ++i) {
                 const double px = x + i + 0.5;
                 const double u = m11 * px + m21py + dx;
