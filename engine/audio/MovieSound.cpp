@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace audio {
 
@@ -134,15 +135,12 @@ void MovieSound::OnTag(const swf::UnknownTag& tag, const swf::Timeline* timeline
         const int64_t at = track.frameStart[size_t(frame) - 1];
         if (at < 0)
             return;
+        // Played on frame by frame, the sound keeps its own pace (the picture follows it); a jump
+        // (a goto, a loop, a restart after a pause) moves it to the frame's block.
+        const int last = std::exchange(FLastBlockFrame[timeline], frame);
         auto voice = FStreamVoices.find(timeline);
-        if (voice != FStreamVoices.end()) {
-            if (auto pos = FMixer.VoicePosition(voice->second)) {
-                // Playing on: only a jump (a goto, a loop) moves the sound.
-                const int playing = track.FrameAt(*pos);
-                if (std::abs(playing - (frame - 1)) <= 1)
-                    return;
-            }
-        }
+        if (voice != FStreamVoices.end() && frame == last + 1 && FMixer.VoicePlaying(voice->second))
+            return;
         FStreamVoices[timeline] = FMixer.StartStream(timeline, track.pcm, size_t(at));
     }
     // StartSound2 names a class, which only ActionScript 3 movies define: left silent.

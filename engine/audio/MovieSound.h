@@ -42,6 +42,7 @@ private:
     std::shared_ptr<const SoundBank> FBank;
     Mixer& FMixer;
     std::map<const swf::Timeline*, int> FStreamVoices;
+    std::map<const swf::Timeline*, int> FLastBlockFrame;
 };
 
 } // namespace audio
