@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <cmath>
 #include <cstring>
 #include <sys/wait.h>
@@ -178,4 +179,153 @@ TEST_F(FakeOutputTest, NoSoundServerPlaysSilentlyAndSaysSoOnce)
     Load(flash, StreamMovie(dir.Path()));
     EXPECT_EQ(said, 1);
     EXPECT_FALSE(flash.SoundOutputAvailable());
+}
+
+namespace {
+
+std::vector<int16_t> ReadS16(const fs::path& file)
+{
+    Bytes b = ReadFileBytes(file);
+    std::vector<int16_t> s(b.size() / 2);
+    std::memcpy(s.data(), b.data(), s.size() * 2);
+    return s;
+}
+
+// Left channel of interleaved stereo.
+std::vector<float> Left(const std::vector<int16_t>& s)
+{
+    std::vector<float> l;
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        l.push_back(s[i]);
+    return l;
+}
+
+size_t FirstSound(const std::vector<float>& s)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::abs(s[i]) > 300)
+            return i;
+    return s.size();
+}
+
+// The best normalised cross-correlation of a window of ref against rec, near where each starts.
+double BestCorrelation(const std::vector<float>& rec, const std::vector<float>& ref, size_t window)
+{
+    const size_t r0 = FirstSound(ref), c0 = FirstSound(rec);
+    if (r0 + window > ref.size() || c0 >= rec.size())
+        return 0;
+    double best = 0;
+    for (long shift = -4410; shift <= 4410; ++shift) {
+        const long start = long(c0) + shift;
+        if (start < 0 || size_t(start) + window > rec.size())
+            continue;
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < window; ++i) {
+            const double a = rec[size_t(start) + i], b = ref[r0 + i];
+            ab += a * b;
+            aa += a * a;
+            bb += b * b;
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+// A PulseAudio server of our own with a null sink named "test", for as long as the object lives.
+class SoundServer {
+public:
+    explicit SoundServer(const fs::path& dir) : FDir(dir)
+    {
+        if (!HaveProgram("pulseaudio") || !HaveProgram("parec"))
+            return;
+        const std::string socket = (dir / "native").string();
+        RunCommand("cd " + ShellQuote(dir.string()) + " && HOME=" + ShellQuote(dir.string()) +
+                   " PULSE_RUNTIME_PATH=" + ShellQuote(dir.string()) +
+                   " setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no"
+                   " --load='module-null-sink sink_name=test'"
+                   " --load='module-native-protocol-unix socket=" + socket + " auth-anonymous=1'"
+                   " > pulse.log 2>&1 & echo $! > pulse.pid");
+        FServer = "unix:" + socket;
+        for (int i = 0; i < 50 && !FReady; ++i) {
+            FReady = RunCommand("PULSE_SERVER=" + FServer + " pactl info >/dev/null 2>&1").has_value();
+            if (!FReady)
+                usleep(100000);
+        }
+    }
+    ~SoundServer()
+    {
+        Kill("parec.pid");
+        Kill("pulse.pid");
+    }
+    bool Ready() const { return FReady; }
+    const std::string& Server() const { return FServer; }
+    void Record(const fs::path& file)
+    {
+        RunCommand("cd " + ShellQuote(FDir.string()) + " && setsid parec --server=" + FServer +
+                   " --device=test.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 " +
+                   ShellQuote(file.string()) + " > parec.log 2>&1 & echo $! > parec.pid");
+    }
+    void StopRecording() { Kill("parec.pid"); }
+
+private:
+    void Kill(const char* pidFile)
+    {
+        const auto text = RunCommand("cat " + ShellQuote((FDir / pidFile).string()) + " 2>/dev/null");
+        if (text && !text->empty()) {
+            const pid_t pid = pid_t(std::atol(text->c_str()));
+            if (pid > 1) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, WNOHANG);
+            }
+            fs::remove(FDir / pidFile);
+        }
+    }
+    fs::path FDir;
+    std::string FServer;
+    bool FReady = false;
+};
+
+} // namespace
+
+TEST(SoundServerOutput, PlayedMovieSoundMatchesTheReferenceDecode)
+{
+    const auto corpus = CorpusDir();
+    if (!corpus || !HaveProgram("ffmpeg"))
+        GTEST_SKIP() << "needs the corpus and ffmpeg";
+    TempDir dir;
+    SoundServer server(dir.Path());
+    if (!server.Ready())
+        GTEST_SKIP() << "no PulseAudio server could be started here (pulseaudio, parec)";
+    qputenv("PULSE_SERVER", QByteArray::fromStdString(server.Server()));
+
+    struct Case { fs::path movie; };
+    TempDir made;
+    // The stream movie of the fake tests, and the corpus's MP3 one.
+    const Case cases[] = {{*corpus / "ffmpeg/testsrc_mjpeg_mp3.swf"}, {StreamMovie(made.Path())}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie.string());
+        const fs::path rec = dir / "rec.raw", ref = dir / "ref.raw";
+        fs::remove(rec);
+        ASSERT_TRUE(RunCommand("ffmpeg -v error -y -i " + ShellQuote(c.movie.string()) +
+                               " -f s16le -ac 2 -ar 44100 " + ShellQuote(ref.string()) + " 2>&1"));
+        server.Record(rec);
+        Wait(300);
+        TShockwaveFlash flash;
+        flash.setMovie(QString::fromStdString(c.movie.string()));
+        ASSERT_TRUE(WaitFor([&] { return flash.ReadyState() == 4; }, 5000));
+        Wait(1500);
+        EXPECT_TRUE(flash.SoundOutputAvailable());
+        flash.Stop();
+        Wait(300);
+        server.StopRecording();
+        const auto recorded = Left(ReadS16(rec));
+        const auto expected = Left(ReadS16(ref));
+        ASSERT_GT(recorded.size(), 11025u) << "nothing recorded";
+        std::cout << "recorded " << recorded.size() << " frames, sound from " << FirstSound(recorded) << "\n";
+        const double corr = BestCorrelation(recorded, expected, 8820);
+        std::cout << c.movie.filename() << ": correlation " << corr << "\n";
+        EXPECT_GT(corr, 0.9);
+    }
+    qunsetenv("PULSE_SERVER");
 }
