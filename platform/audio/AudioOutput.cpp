@@ -1,5 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 
+#include "platform/audio/OutputMixer.h"
 #include "platform/audio/PulseOutput.h"
 
 #include <cstring>
@@ -51,8 +52,10 @@ bool TFakeAudioOutput::Running() const
 void TFakeAudioOutput::Pull(int16_t* out, size_t frames)
 {
     std::lock_guard lock(FMutex);
-    if (FSource)
+    if (FSource) {
         FSource(out, frames);
+        ApplyOutputLevel(out, frames);
+    }
     else
         std::memset(out, 0, frames * 2 * sizeof(int16_t));
     FPulled += int64_t(frames);

@@ -1,5 +1,7 @@
 #include "platform/audio/PulseOutput.h"
 
+#include "platform/audio/OutputMixer.h"
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -57,6 +59,7 @@ void TPulseOutput::Run(void* stream, Source source)
     int err = 0;
     while (!FQuit) {
         source(chunk.data(), kChunkFrames);
+        ApplyOutputLevel(chunk.data(), kChunkFrames);
         if (pa_simple_write(s, chunk.data(), chunk.size() * sizeof(int16_t), &err) < 0) {
             std::lock_guard lock(FMutex);
             FError = pa_strerror(err);

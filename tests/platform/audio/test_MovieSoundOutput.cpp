@@ -1,6 +1,7 @@
 // The player control's sound through an output: a fake pulled by hand, and the real sound server
 // (a PulseAudio server with a null sink, started here) recorded from its monitor.
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/OutputMixer.h"
 #include "platform/audio/PulseOutput.h"
 #include "platform/flash/ShockwaveFlash.h"
 
@@ -138,6 +139,15 @@ TEST_F(FakeOutputTest, PauseSeekVolumeAndAnotherMovieStopTheSound)
     auto out = Pull(1);
     EXPECT_NEAR(out[0], SampleAt(100) / 2, 1);
     flash.setVolume(100);
+    // The Volume menu's level and mute act on every control's output.
+    SetOutputLevel({TAudioMixer::MaxLevel / 4, TAudioMixer::MaxLevel, false});
+    out = Pull(1);
+    EXPECT_NEAR(out[0], SampleAt(101) / 4, 1);
+    EXPECT_EQ(out[1], SampleAt(101));
+    SetOutputLevel({TAudioMixer::MaxLevel, TAudioMixer::MaxLevel, true});
+    out = Pull(1);
+    EXPECT_EQ(out[0], 0);
+    SetOutputLevel({});
 
     flash.Stop();
     EXPECT_EQ(flash.SoundMixer().VoiceCount(), 0u);
@@ -298,6 +308,12 @@ TEST(SoundServerOutput, PlayedMovieSoundMatchesTheReferenceDecode)
     if (!server.Ready())
         GTEST_SKIP() << "no PulseAudio server could be started here (pulseaudio, parec)";
     qputenv("PULSE_SERVER", QByteArray::fromStdString(server.Server()));
+    // With a sound server and no mixer device, the Volume menu has a line to act on.
+    TOutputMixer volume;
+    TMixerLine line;
+    EXPECT_EQ(volume.MixerCount(), 1);
+    EXPECT_TRUE(volume.GetVolume(0, line));
+    EXPECT_FALSE(line.VolumeDisabled);
 
     struct Case { fs::path movie; };
     TempDir made;
