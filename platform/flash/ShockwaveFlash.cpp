@@ -128,13 +128,13 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
     if (sounds && (!sounds->sounds.empty() || !sounds->streams.empty())) {
         FSounds = std::move(sounds);
         FMovieSound = std::make_unique<audio::MovieSound>(FSounds, *FMixer);
-        FPlayer->SetSoundSink([sound = FMovieSound.get()](const swf::UnknownTag& tag,
-                                                           const swf::Timeline* timeline, int frame) {
-            sound->OnTag(tag, timeline, frame);
+        FPlayer->SetSoundSink([this](const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame) {
+            if (FSoundEnabled)
+                FMovieSound->OnTag(tag, timeline, frame);
         });
         // The player ran frame 1 before it had somewhere to send its sounds.
         const swf::Timeline& root = FPlayer->Movie().timeline;
-        if (!root.frames.empty())
+        if (!root.frames.empty() && FSoundEnabled)
             for (const swf::ControlTag& tag : root.frames.front().tags)
                 if (const auto* t = std::get_if<swf::UnknownTag>(&tag))
                     FMovieSound->OnTag(*t, &root, 1);
@@ -275,6 +275,12 @@ void TShockwaveFlash::setVolume(int percent)
     FMixer->SetVolume(FVolume / 100.0);
 }
 
+void TShockwaveFlash::setSound(bool on)
+{
+    FSoundEnabled = on;
+    UpdateSound();
+}
+
 void TShockwaveFlash::StopSounds()
 {
     FMixer->StopAll();
@@ -282,7 +288,7 @@ void TShockwaveFlash::StopSounds()
 
 void TShockwaveFlash::UpdateSound()
 {
-    const bool wanted = FPlaying && FPlayer && FMovieSound;
+    const bool wanted = FPlaying && FPlayer && FMovieSound && FSoundEnabled;
     if (!wanted) {
         StopSounds();
         if (FOutput && FOutput->Running())

@@ -66,6 +66,9 @@ public:
     // Sound: the movie's sounds go to the desktop's sound server through an output opened with
     // the first movie that has sound. Without one the movie plays silently.
     bool SoundOutputAvailable() const { return FOutput && !FSoundFailed; }
+    // Off for controls that only show frames (captures, prints): they must not play a second copy.
+    bool Sound() const { return FSoundEnabled; }
+    void setSound(bool on);
     int Volume() const { return FVolume; }           // 0..100
     void setVolume(int percent);
     const audio::Mixer& SoundMixer() const { return *FMixer; }
@@ -121,6 +124,7 @@ private:
     std::shared_ptr<const audio::SoundBank> FSounds;
     std::unique_ptr<audio::MovieSound> FMovieSound;
     int FVolume = 100;
+    bool FSoundEnabled = true;
     bool FSoundFailed = false;
     double FStreamDrift = 0;
     std::unique_ptr<TAudioOutput> FOutput;

@@ -345,3 +345,14 @@ TEST(SoundServerOutput, PlayedMovieSoundMatchesTheReferenceDecode)
     }
     qunsetenv("PULSE_SERVER");
 }
+
+TEST_F(FakeOutputTest, ControlsWithoutSoundPlayNothing)
+{
+    // A capture's or a print's hidden copy of the preview plays the movie without its sound.
+    TShockwaveFlash flash;
+    flash.setSound(false);
+    Load(flash, StreamMovie(dir.Path()));
+    EXPECT_TRUE(WaitFor([&] { return flash.CurrentFrame() >= 3; }, 3000));
+    EXPECT_EQ(flash.SoundMixer().VoiceCount(), 0u);
+    EXPECT_TRUE(fake == nullptr || !fake->Running());
+}
