@@ -221,6 +221,8 @@ uint64_t Mixer::FramesMixed() const
 // Adds one voice into acc (stereo floats); false once it has played out.
 bool Mixer::MixVoice(Voice& v, float* acc, size_t frames) const
 {
+    if (!v.pcm || v.end < 1 || v.pcm->rate <= 0)
+        return false;
     const Pcm& pcm = *v.pcm;
     const int ch = pcm.channels;
     const int16_t* s = pcm.samples.data();
