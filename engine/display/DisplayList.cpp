@@ -133,6 +133,9 @@ void SpriteInstance::RunFrame(int frame, Dictionary& dictionary, PlayBudget& bud
                     QueueActions(t.actions, false, budget);
                 } else if constexpr (std::is_same_v<T, DoInitAction>) {
                     QueueActions(t.actions, true, budget);
+                } else if constexpr (std::is_same_v<T, UnknownTag>) {
+                    if (budget.sounds && (t.code == 15 || t.code == 19 || t.code == 89))
+                        (*budget.sounds)(t, FTimeline, frame);
                 }
             },
             tag);

@@ -3,6 +3,7 @@
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ struct PlayBudget {
     int tagsLeft = PlayLimits::MaxTagsPerFrame;
     size_t* alive = nullptr;                        // the player's count of live objects
     std::vector<QueuedActions>* actions = nullptr;  // null: scripts do not run (a host seek)
+    // Sound tags met while playing (not while seeking): the tag, its timeline, its frame.
+    const std::function<void(const UnknownTag&, const Timeline*, int)>* sounds = nullptr;
 };
 
 using Dictionary = std::map<uint16_t, std::shared_ptr<const Character>>;

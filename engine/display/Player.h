@@ -49,6 +49,10 @@ public:
     script::Vm& Script() const { return *FVm; }
     // Something to call with each trace line as it is written (besides TraceOutput).
     void SetTraceSink(std::function<void(const std::string&)> sink) { FTraceSink = std::move(sink); }
+    // Something to call with each StartSound, StartSound2 and SoundStreamBlock that playback
+    // meets (a seek meets none), with the timeline and 1-based frame holding it.
+    using SoundSink = std::function<void(const UnknownTag&, const Timeline*, int)>;
+    void SetSoundSink(SoundSink sink) { FSoundSink = std::move(sink); }
 
     // Input (Input.cpp), in stage pixels from the stage's top left corner. Buttons change state and
     // run their actions; clips and the Key and Mouse listeners get their handlers called.
@@ -101,6 +105,7 @@ private:
     std::set<const ActionBlock*> FInitDone;
     std::vector<std::string> FTrace;
     std::function<void(const std::string&)> FTraceSink;
+    SoundSink FSoundSink;
     int FTicks = 0;
     std::shared_ptr<const MovieDefinition> FMovie;
     std::unique_ptr<script::Vm> FVm;

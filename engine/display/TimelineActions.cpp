@@ -552,6 +552,8 @@ void Player::StepRoot(bool scripts)
         return;
     }
     budget.actions = &queue;
+    if (FSoundSink)
+        budget.sounds = &FSoundSink;
     ++FTicks;
     ScriptSession session(*this, budget);
     script::Vm& vm = *FVm;

@@ -24,6 +24,9 @@ namespace {
 // very high rates would only starve the event loop.
 constexpr double kDefaultFrameRate = 12.0;
 constexpr double kMaxFrameRate = 120.0;
+// Frames a tick may skip to catch the picture up with its stream sound.
+constexpr int kMaxCatchUpFrames = 8;
+constexpr int kMixRate = 44100;
 
 swf::Quality QualityFromText(const QString& text)
 {
@@ -45,7 +48,8 @@ struct TShockwaveFlash::LoadGuard {
 };
 
 TShockwaveFlash::TShockwaveFlash(QWidget* parent)
-    : QWidget(parent), FGuard(std::make_shared<LoadGuard>())
+    : QWidget(parent), FGuard(std::make_shared<LoadGuard>()),
+      FMixer(std::make_unique<audio::Mixer>(kMixRate))
 {
     FGuard->control = this;
     setObjectName(QStringLiteral("ShockwaveFlash1"));
@@ -80,7 +84,7 @@ void TShockwaveFlash::setMovie(const QString& movie)
         || trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         // Web addresses come with the download work; until then they fail like a bad file.
         const QString reason = tr("Movies from web addresses cannot be played yet: %1").arg(trimmed);
-        QMetaObject::invokeMethod(this, [this, generation, reason] { Loaded(generation, nullptr, reason); },
+        QMetaObject::invokeMethod(this, [this, generation, reason] { Loaded(generation, nullptr, nullptr, reason); },
                                   Qt::QueuedConnection);
         return;
     }
@@ -89,9 +93,12 @@ void TShockwaveFlash::setMovie(const QString& movie)
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     QThreadPool::globalInstance()->start([guard, file, generation] {
         std::shared_ptr<const swf::MovieDefinition> movie;
+        std::shared_ptr<const audio::SoundBank> sounds;
         QString error;
         try {
             movie = swf::LoadMovie(file);
+            // Sounds decode here too, before the first frame is shown.
+            sounds = audio::DecodeMovieSounds(*movie);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         } catch (...) {
@@ -99,13 +106,14 @@ void TShockwaveFlash::setMovie(const QString& movie)
         }
         std::lock_guard lock(guard->mutex);
         if (TShockwaveFlash* control = guard->control.data())
-            QMetaObject::invokeMethod(control, [control, generation, movie, error] {
-                control->Loaded(generation, movie, error);
+            QMetaObject::invokeMethod(control, [control, generation, movie, sounds, error] {
+                control->Loaded(generation, movie, sounds, error);
             }, Qt::QueuedConnection);
     });
 }
 
-void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie, const QString& error)
+void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie,
+                             std::shared_ptr<const audio::SoundBank> sounds, const QString& error)
 {
     if (generation != FGeneration)
         return;   // a later Movie replaced this one
@@ -121,6 +129,20 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
         emit OnLoadFailed(FErrorText);
         return;
     }
+    if (sounds && (!sounds->sounds.empty() || !sounds->streams.empty())) {
+        FSounds = std::move(sounds);
+        FMovieSound = std::make_unique<audio::MovieSound>(FSounds, *FMixer);
+        FPlayer->SetSoundSink([this](const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame) {
+            if (FSoundEnabled)
+                FMovieSound->OnTag(tag, timeline, frame);
+        });
+        // The player ran frame 1 before it had somewhere to send its sounds.
+        const swf::Timeline& root = FPlayer->Movie().timeline;
+        if (!root.frames.empty() && FSoundEnabled)
+            for (const swf::ControlTag& tag : root.frames.front().tags)
+                if (const auto* t = std::get_if<swf::UnknownTag>(&tag))
+                    FMovieSound->OnTag(*t, &root, 1);
+    }
     FZoom = 1.0;
     FReadyState = 4;
     FPlaying = true;   // loading a movie starts it, as the hosts expect
@@ -133,6 +155,11 @@ void TShockwaveFlash::Unload()
 {
     ++FGeneration;
     FTimer.stop();
+    StopSounds();
+    if (FOutput)
+        FOutput->Stop();
+    FMovieSound.reset();
+    FSounds.reset();
     FPlayer.reset();
     FPlaying = false;
     FReadyState = 0;
@@ -223,6 +250,7 @@ void TShockwaveFlash::GotoFrame(int frame)
 {
     if (!FPlayer)
         return;
+    StopSounds();
     FPlayer->GotoFrame(std::clamp(frame, 1, FPlayer->TotalFrames()));
     update();
 }
@@ -233,15 +261,84 @@ void TShockwaveFlash::Tick()
         FTimer.stop();
         return;
     }
-    if (!FPlayer->Advance(FLoop)) {
-        FPlaying = false;   // the last frame, without looping
-        FTimer.stop();
+    const int steps = StepsForSound();
+    for (int i = 0; i < steps; ++i)
+        if (!FPlayer->Advance(FLoop)) {
+            FPlaying = false;   // the last frame, without looping
+            FTimer.stop();
+            UpdateSound();
+            break;
+        }
+    if (steps > 0)
+        update();
+}
+
+void TShockwaveFlash::setVolume(int percent)
+{
+    FVolume = std::clamp(percent, 0, 100);
+    FMixer->SetVolume(FVolume / 100.0);
+}
+
+void TShockwaveFlash::setSound(bool on)
+{
+    FSoundEnabled = on;
+    UpdateSound();
+}
+
+void TShockwaveFlash::StopSounds()
+{
+    FMixer->StopAll();
+}
+
+void TShockwaveFlash::UpdateSound()
+{
+    const bool wanted = FPlaying && FPlayer && FMovieSound && FSoundEnabled;
+    if (!wanted) {
+        StopSounds();
+        if (FOutput && FOutput->Running())
+            FOutput->Stop();
+        return;
     }
-    update();
+    if (FSoundFailed)
+        return;
+    if (!FOutput)
+        FOutput = CreateAudioOutput();
+    if (!FOutput || FOutput->Running())
+        return;
+    audio::Mixer* mixer = FMixer.get();
+    if (!FOutput->Start([mixer](int16_t* out, size_t frames) { mixer->Mix(out, frames); })) {
+        FSoundFailed = true; // said once; the movie plays on silently
+        emit SoundUnavailable(tr("No sound server is running: movies play without sound (%1)")
+                                  .arg(QString::fromStdString(FOutput->Error())));
+    }
+}
+
+int TShockwaveFlash::StepsForSound() const
+{
+    if (!FMovieSound || !FOutput || !FOutput->Running())
+        return 1;
+    const swf::Timeline* root = &FPlayer->Movie().timeline;
+    const int voice = FMovieSound->StreamVoice(root);
+    auto it = FSounds->streams.find(root);
+    if (!voice || it == FSounds->streams.end())
+        return 1;
+    const auto position = FMixer->VoicePosition(voice);
+    if (!position)
+        return 1;
+    // What is heard now lags what was mixed by the output's queue.
+    const double heard = *position - double(FOutput->LatencyFrames()) * it->second.pcm->rate / FMixer->OutputRate();
+    const int soundFrame = it->second.FrameAt(heard) + 1;
+    if (soundFrame < 1)
+        return 1;
+    const int behind = soundFrame - FPlayer->CurrentFrame();
+    const_cast<TShockwaveFlash*>(this)->FStreamDrift = behind;
+    // Ahead: wait for the sound; behind: skip frames to catch up.
+    return std::clamp(behind, 0, kMaxCatchUpFrames);
 }
 
 void TShockwaveFlash::UpdateTimer()
 {
+    UpdateSound();
     if (!FPlaying || !FPlayer) {
         FTimer.stop();
         return;
