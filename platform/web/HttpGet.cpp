@@ -172,6 +172,9 @@ THttpResult THttpGet::Perform(const QString& url, const std::function<bool(const
 
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        result.EffectiveUrl = QString::fromUtf8(effective);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 

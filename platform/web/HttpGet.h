@@ -21,6 +21,7 @@ struct THttpResult {
     QString StatusText;         // "404 Not Found"
     QString Message;            // what went wrong, for the user; empty on success
     QString FileName;           // the file written (on success)
+    QString EffectiveUrl;       // the address after redirects
     int64_t ContentLength = 0;  // as announced, 0 when none
     int64_t Received = 0;
 };
