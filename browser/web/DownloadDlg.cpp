@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -138,7 +139,7 @@ TDndDialog::TDndDialog(QWidget* parent, TADOConnection* library) : QDialog(paren
     connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item || item->text(ColUrl).isEmpty())
             return;
-        flash1->setMovie(item->text(ColUrl));
+        Preview(item->text(ColUrl));
         FPreviewName = item->text(ColFlash);
         StatusBar1->SetPanelText(PanelPreview, FPreviewName);
         StatusBar1->update();
@@ -156,6 +157,16 @@ void TDndDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         StartLister();
+}
+
+// Without a window manager a window is never activated: list the pages when first shown too.
+void TDndDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FActivatedOnce) {
+        FActivatedOnce = true;
+        StartLister();
+    }
 }
 
 void TDndDialog::StartLister()
@@ -234,6 +245,26 @@ void TDndDialog::ShowMovies(const QString& title, const QString& location, QStri
     QApplication::restoreOverrideCursor();
     BitBtn2->setEnabled(true);
     emit ScanFinished();
+}
+
+// The player control plays files: the movie is fetched into a temporary folder first.
+void TDndDialog::Preview(const QString& url)
+{
+    FPreviewUrl = url;
+    flash1->setMovie(MoviePlaceholder);
+    if (!FPreviewDir.isValid())
+        return;
+    const QString name = QStringLiteral("preview-%1.swf").arg(++FPreviewCount);
+    auto* fetcher = new THttpGetThread(FPreviewDir.path() + '/', -1, url, name, ConnectionSettings());
+    QPointer<TDndDialog> self(this);
+    fetcher->OnTerminate = [self, url](TThread* t) {
+        auto* f = static_cast<THttpGetThread*>(t);
+        if (!self || !f->Result.Ok)
+            return;
+        if (self->FPreviewUrl == url)
+            self->flash1->setMovie(f->Result.FileName);
+    };
+    fetcher->Start();
 }
 
 void TDndDialog::UpdateSelectedCount()

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -61,6 +62,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FillUrlList(const QStringList& addresses);
@@ -69,6 +71,7 @@ private:
     void NextDownload();
     void PauseClick();
     void UpdateSelectedCount();
+    void Preview(const QString& url);
     void SetBatchButtons(bool running);
 
     TADOConnection* FLibrary;
@@ -86,4 +89,7 @@ private:
     std::vector<TFlashItem> FBatch;
     QPointer<THttpGetThread> FFetcher;
     bool FActivatedOnce = false;
+    QTemporaryDir FPreviewDir;   // movies fetched for the preview
+    int FPreviewCount = 0;
+    QString FPreviewUrl;
 };
