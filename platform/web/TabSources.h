@@ -34,6 +34,21 @@ private:
     int FPort;
 };
 
+// Firefox: the session store of each profile (sessionstore-backups/recovery.jsonlz4), its
+// windows and their tabs in order, each tab at its current history entry.
+class TFirefoxTabSource : public TTabSource {
+public:
+    // profilesRoot: the folder holding the profiles; ~/.mozilla/firefox when empty.
+    explicit TFirefoxTabSource(QString profilesRoot = {}) : FRoot(std::move(profilesRoot)) {}
+    std::vector<TBrowserTab> Tabs() override;
+    // The JSON of a "mozLz40" file; empty when the file is not one or is damaged.
+    static QByteArray ReadMozLz4(const QByteArray& file);
+    static std::vector<TBrowserTab> ParseSession(const QByteArray& json);
+
+private:
+    QString FRoot;
+};
+
 class TFakeTabSource : public TTabSource {
 public:
     std::vector<TBrowserTab> FTabs;
