@@ -90,6 +90,10 @@ public:
                                 const DisplayObject* copyOf, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
     bool ScriptRemove(const SpriteInstance* child, PlayBudget& budget);
     void ScriptSwap(const SpriteInstance* child, uint16_t depth);
+    // Text fields: one by instance name, a new one at a depth, one taken off.
+    DisplayObject* FieldByName(const std::string& name, bool caseSensitive);
+    bool ScriptPlaceField(std::shared_ptr<const Character> field, const std::string& name, uint16_t depth, PlayBudget& budget);
+    bool ScriptRemoveField(const std::string& name, PlayBudget& budget);
 
 private:
     void QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget);

@@ -56,6 +56,7 @@ public:
 private:
     void Rebuild(bool scripts = true);
     void StepRoot(bool scripts = true);
+    void BindFields(script::ScriptHost& session);
     friend class ScriptSession;
     std::set<const ActionBlock*> FInitDone;
     std::vector<std::string> FTrace;

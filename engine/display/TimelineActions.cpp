@@ -1,6 +1,7 @@
 // Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
 // scripts, intervals), the timelines scripts steer, and the display-list changes they make.
 #include "engine/display/Player.h"
+#include "engine/swf/FontRecords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -202,6 +203,39 @@ void SpriteInstance::ScriptSwap(const SpriteInstance* child, uint16_t depth)
     }
 }
 
+DisplayObject* SpriteInstance::FieldByName(const std::string& name, bool caseSensitive)
+{
+    for (auto& [depth, obj] : FList)
+        if (obj.character && obj.character->kind == Character::Kind::EditText && SameName(InstanceName(obj), name, caseSensitive))
+            return &obj;
+    return nullptr;
+}
+
+bool SpriteInstance::ScriptPlaceField(std::shared_ptr<const Character> field, const std::string& name, uint16_t depth,
+                                      PlayBudget& budget)
+{
+    Remove(depth, budget);
+    if (budget.alive) {
+        if (*budget.alive >= PlayLimits::MaxObjects)
+            return false;
+        ++*budget.alive;
+    }
+    DisplayObject& obj = FList[depth];
+    obj.depth = depth;
+    obj.character = std::move(field);
+    obj.name = name;
+    return true;
+}
+
+bool SpriteInstance::ScriptRemoveField(const std::string& name, PlayBudget& budget)
+{
+    DisplayObject* obj = FieldByName(name, true);
+    if (!obj)
+        return false;
+    Remove(obj->depth, budget);
+    return true;
+}
+
 class ScriptSession;
 
 namespace {
@@ -236,6 +270,10 @@ public:
     int Depth() const override;
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
+    script::FieldRef Field(const std::string& name, bool caseSensitive) override;
+    bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
+    bool RemoveField(const std::string& name) override;
+    uint16_t FontByName(const std::string& name) override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
@@ -302,6 +340,19 @@ public:
         return parent.ScriptPlace(std::move(c), name, uint16_t(stored), copyOf, FPlayer.FDictionary, FBudget, &FPlayer.FBackground);
     }
     bool Remove(SpriteInstance& parent, SpriteInstance* child) { return parent.ScriptRemove(child, FBudget); }
+    bool PlaceField(SpriteInstance& parent, std::shared_ptr<const Character> field, const std::string& name, int depth)
+    {
+        const int stored = std::clamp(depth + DepthOffset, 0, 65535);
+        return parent.ScriptPlaceField(std::move(field), name, uint16_t(stored), FBudget);
+    }
+    bool RemoveField(SpriteInstance& parent, const std::string& name) { return parent.ScriptRemoveField(name, FBudget); }
+    uint16_t FontByName(const std::string& name)
+    {
+        for (const auto& [id, c] : FPlayer.FMovie->dictionary)
+            if (c && c->kind == Character::Kind::Font && static_cast<const FontCharacter&>(*c).name == name)
+                return id;
+        return 0;
+    }
     std::shared_ptr<const Character> Exported(const std::string& name)
     {
         auto it = FPlayer.FExports.find(name);
@@ -509,6 +560,33 @@ bool SpriteTimeline::Bounds(double out[4])
     return true;
 }
 
+script::FieldRef SpriteTimeline::Field(const std::string& name, bool caseSensitive)
+{
+    DisplayObject* obj = FSprite->FieldByName(name, caseSensitive);
+    if (!obj)
+        return {};
+    script::FieldRef f;
+    f.character = &obj->character;
+    f.matrix = &obj->matrix;
+    f.color = &obj->colorTransform;
+    f.visible = &obj->visible;
+    f.depth = int(obj->depth) - DepthOffset;
+    return f;
+}
+
+bool SpriteTimeline::CreateField(const std::string& name, int depth, const Rect& bounds)
+{
+    // A new field: no font of the movie's (a device font), 12 points, black, no border.
+    auto field = std::make_shared<EditTextCharacter>(0);
+    field->bounds = bounds;
+    field->initialText = std::string();
+    return FSession.PlaceField(*FSprite, std::move(field), name, depth);
+}
+
+bool SpriteTimeline::RemoveField(const std::string& name) { return FSession.RemoveField(*FSprite, name); }
+
+uint16_t SpriteTimeline::FontByName(const std::string& name) { return FSession.FontByName(name); }
+
 // Every timeline on stage, parents before children, for the enterFrame handlers.
 void ListSprites(SpriteInstance& s, std::vector<std::shared_ptr<SpriteInstance>>& out, int nesting)
 {
@@ -592,10 +670,48 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
+    BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)
         vm.Collect();
     vm.EndFrame();
     FFrame = FRoot.CurrentFrame();
+}
+
+// Text fields bound to a variable show its value; a field whose variable is not set yet gives it
+// the field's text. Run after the tick's scripts, so the picture shows what they left.
+void Player::BindFields(script::ScriptHost& host)
+{
+    auto& session = static_cast<ScriptSession&>(host);
+    script::Vm& vm = *FVm;
+    std::vector<std::shared_ptr<SpriteInstance>> sprites;
+    ListSprites(FRoot, sprites, 0);
+    auto bind = [&](SpriteInstance& s) {
+        for (const auto& [depth, obj] : s.List()) {
+            if (!obj.character || obj.character->kind != Character::Kind::EditText || vm.InstructionsLeft() <= 0)
+                continue;
+            const auto& field = static_cast<const EditTextCharacter&>(*obj.character);
+            if (field.variableName.empty())
+                continue;
+            script::ActionTimeline* t = session.For(&s);
+            script::Value v;
+            if (!vm.GetVariablePath(t, field.variableName, v) || v.IsUndefined()) {
+                if (field.initialText && !field.initialText->empty())
+                    vm.SetVariablePath(t, field.variableName, script::Value(*field.initialText));
+                continue;
+            }
+            std::string text = vm.ToString(v);
+            if (text.size() > script::Limits::MaxStringLength)
+                text.resize(script::Limits::MaxStringLength);
+            if (field.initialText && *field.initialText == text)
+                continue;
+            auto changed = CopyEditText(field);
+            changed->initialText = std::move(text);
+            const_cast<DisplayObject&>(obj).character = std::move(changed);
+        }
+    };
+    bind(FRoot);
+    for (auto& s : sprites)
+        bind(*s);
 }
 
 std::string Player::Variable(const std::string& name) const
