@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace swf {
 
@@ -683,16 +684,23 @@ void Player::BindFields(script::ScriptHost& host)
 {
     auto& session = static_cast<ScriptSession&>(host);
     script::Vm& vm = *FVm;
-    std::vector<std::shared_ptr<SpriteInstance>> sprites;
-    ListSprites(FRoot, sprites, 0);
-    auto bind = [&](SpriteInstance& s) {
+    // A button is no timeline of its own: the fields it shows bind to variables of the clip
+    // the button is on.
+    std::function<void(SpriteInstance&, SpriteInstance&, int)> bind = [&](SpriteInstance& s, SpriteInstance& scope, int nesting) {
+        if (nesting > PlayLimits::MaxNesting)
+            return;
         for (const auto& [depth, obj] : s.List()) {
+            if (obj.sprite) {
+                const bool button = obj.character && obj.character->kind == Character::Kind::Button;
+                bind(*obj.sprite, button ? scope : *obj.sprite, nesting + 1);
+                continue;
+            }
             if (!obj.character || obj.character->kind != Character::Kind::EditText || vm.InstructionsLeft() <= 0)
                 continue;
             const auto& field = static_cast<const EditTextCharacter&>(*obj.character);
             if (field.variableName.empty())
                 continue;
-            script::ActionTimeline* t = session.For(&s);
+            script::ActionTimeline* t = session.For(&scope);
             script::Value v;
             if (!vm.GetVariablePath(t, field.variableName, v) || v.IsUndefined()) {
                 if (field.initialText && !field.initialText->empty())
@@ -709,9 +717,7 @@ void Player::BindFields(script::ScriptHost& host)
             const_cast<DisplayObject&>(obj).character = std::move(changed);
         }
     };
-    bind(FRoot);
-    for (auto& s : sprites)
-        bind(*s);
+    bind(FRoot, FRoot, 0);
 }
 
 std::string Player::Variable(const std::string& name) const
