@@ -635,6 +635,7 @@ void Player::StepRoot(bool scripts)
     session.Pin({});
 
     FRoot.Step(FDictionary, budget, &FBackground);
+    BindFields(session); // fields placed by this frame give their text to unset variables
 
     // A goto queues the scripts of the frame it lands on: the queue grows while it is worked off.
     // Init actions of the frame run before its other scripts.

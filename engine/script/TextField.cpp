@@ -257,7 +257,10 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
         // a field that is not HTML shows the markup as it is
     } else if (is("html")) e->html = vm.ToBoolean(v);
     else if (is("variable")) e->variableName = v.IsNullish() ? std::string() : vm.ToString(v);
-    else if (is("border")) e->border = vm.ToBoolean(v);
+    else if (is("border")) {
+        e->background = e->background.value_or(e->border); // the tag's flag set both; a script one
+        e->border = vm.ToBoolean(v);
+    }
     else if (is("background")) e->background = vm.ToBoolean(v);
     else if (is("borderColor")) e->borderColor = NumberColor(vm, v);
     else if (is("backgroundColor")) e->backgroundColor = NumberColor(vm, v);
@@ -412,13 +415,16 @@ Value CreateTextField(Vm& vm, Object* self, Args& args)
     }
     if (!std::isfinite(depth))
         return Value();
+    // The position goes to the placement (_x, _y); the bounds start at the field's origin.
     Rect r;
-    r.xMin = Twips(n[0]);
-    r.yMin = Twips(n[1]);
-    r.xMax = r.xMin + std::max(0, Twips(n[2]));
-    r.yMax = r.yMin + std::max(0, Twips(n[3]));
+    r.xMax = std::max(0, Twips(n[2]));
+    r.yMax = std::max(0, Twips(n[3]));
     if (!t->CreateField(name, int(depth), r))
         return Value();
+    if (FieldRef f = t->Field(name, true)) {
+        f.matrix->tx = Twips(n[0]);
+        f.matrix->ty = Twips(n[1]);
+    }
     return vm.version >= 8 ? Value(vm.FieldObject(*t, name)) : Value();
 }
 

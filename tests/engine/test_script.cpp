@@ -2,6 +2,7 @@
 // assembler (below) and the trace output a player gives for it.
 #include "engine/display/Player.h"
 #include "tests/support/SwfActions.h"
+#include "tests/support/SwfDefinitions.h"
 #include "tests/support/SwfRecords.h"
 
 #include <gtest/gtest.h>
@@ -482,4 +483,112 @@ TEST(ScriptMemory, GarbageOfEveryFrameIsCollected)
     for (int i = 0; i < 100; ++i)
         p.Advance(true);
     EXPECT_LT(p.Script().LiveObjects(), 60000u); // 200000 made; only the last chains stay
+}
+
+namespace {
+
+// Sprite "mc" as above, a field "field" on the root bound to variable "score" (text "7"), and a
+// field "label" inside "mc" bound to "_root.mc.caption" with no text.
+Bytes FieldDefinitions()
+{
+    Bytes defs = SpriteDefinitions();
+    swftest::EditTextSpec bound;
+    bound.bounds = swftest::Rect(0, 2000, 0, 400);
+    bound.variable = "score";
+    bound.text = "7";
+    swftest::PutBytes(defs, swftest::Tag(37, swftest::DefineEditTextBody(3, bound)));
+    swftest::Place2 p;
+    p.depth = 2;
+    p.characterId = 3;
+    p.matrix = swftest::IdentityMatrix();
+    p.name = "field";
+    swftest::PutBytes(defs, swftest::Tag(26, swftest::PlaceObject2Body(p)));
+    return defs;
+}
+
+std::unique_ptr<Player> FieldPlayer(const std::vector<std::string>& frames)
+{
+    return std::make_unique<Player>(Movie(frames, 6, FieldDefinitions()));
+}
+
+std::string Traced(const Player& p)
+{
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    return out;
+}
+
+const EditTextCharacter* FieldOn(const DisplayList& list, const std::string& name)
+{
+    for (const auto& [depth, obj] : list)
+        if (obj.name == name && obj.character && obj.character->kind == Character::Kind::EditText)
+            return static_cast<const EditTextCharacter*>(obj.character.get());
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ScriptText, FieldsAsObjects)
+{
+    const Case cases[] = {
+        {"TextAndVariableOfAPlacedField", 6,
+         "'field' get 'text' getm trace 'field' get 'variable' getm trace 'field' get typeof trace", "7|score|object"},
+        {"WrittenTextReadsBackAndSetsTheVariable", 6,
+         "'field' get 'text' 'hi' setm 'field' get 'text' getm trace 'score' get trace 'field' get 'length' getm trace",
+         "hi|hi|2"},
+        {"LookProperties", 6,
+         "'field' get 'border' true setm 'field' get 'borderColor' 16711680 setm 'field' get 'background' getm trace "
+         "'field' get 'borderColor' getm trace 'field' get 'textColor' 255 setm 'field' get 'textColor' getm trace "
+         "'field' get 'background' true setm 'field' get 'backgroundColor' 65280 setm "
+         "'field' get 'backgroundColor' getm trace 'field' get 'background' getm trace",
+         "false|16711680|255|65280|true"},
+        {"LayoutFlags", 6,
+         "'field' get 'autoSize' getm trace 'field' get 'autoSize' 'left' setm 'field' get 'autoSize' getm trace "
+         "'field' get 'wordWrap' true setm 'field' get 'multiline' true setm 'field' get 'embedFonts' true setm "
+         "'field' get 'wordWrap' getm trace 'field' get 'multiline' getm trace 'field' get 'embedFonts' getm trace "
+         "'field' get 'scroll' getm trace 'field' get 'maxscroll' getm trace",
+         "none|left|true|true|true|1|1"},
+        {"HtmlTextKeepsTheFormatOfItsFirstRun", 6,
+         "'field' get 'html' true setm 'field' get 'htmlText' '<p><font color=\"#FF0000\">old</font></p>' setm "
+         "'field' get 'text' 'new' setm 'field' get 'htmlText' getm trace 'field' get 'text' getm trace",
+         "<p><font color=\"#FF0000\">new</font></p>|new"},
+        {"CreateTextFieldAndGeometry", 6,
+         "40 100 20 10 4 't' 6 'mc' get 'createTextField' callm typeof trace 'mc' get 't' getm '_x' getm trace "
+         "'mc' get 't' getm '_width' getm trace 0 'mc' get 't' getm 'getDepth' callm trace "
+         "'mc' get 't' getm '_target' getm trace 'mc' get 't' getm 'text' getm tostr 'length' getm trace",
+         "undefined|10|100|4|/mc/t|0"},
+        {"TextFormatAppliesToTheWholeField", 6,
+         "'f' 0 'TextFormat' new set 'f' get 'size' 20 setm 'f' get 'color' 255 setm 'f' get 1 'field' get "
+         "'setTextFormat' callm pop 0 'field' get 'getTextFormat' callm 'size' getm trace "
+         "0 'field' get 'getTextFormat' callm 'color' getm trace 'f' get 'bold' getm trace",
+         "20|255|null"},
+        {"RemoveTextField", 6,
+         "0 'field' get 'removeTextField' callm pop 'field' get typeof trace", "undefined"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Traced(*FieldPlayer({c.script})), c.trace) << c.name;
+    }
+}
+
+TEST(ScriptText, CreateTextFieldReturnsTheFieldFromVersion8)
+{
+    Player p(Movie({"10 10 0 0 1 't' 6 '_root' get 'createTextField' callm '_name' getm trace"}, 8));
+    EXPECT_EQ(Traced(p), "t");
+}
+
+TEST(ScriptText, VariableBindingsBothWays)
+{
+    // The field's text gives an unset variable its value; a variable set later shows in the field,
+    // through a dotted path too; a field on a stopped root follows its variable every tick.
+    auto player = FieldPlayer({"'score' get trace '_level0.score' 'x' 'y' add set", "'score' 42 set", "stop"});
+    Player& p = *player;
+    EXPECT_EQ(Traced(p), "7");
+    ASSERT_NE(FieldOn(p.Root(), "field"), nullptr);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "xy");
+    p.Advance(true);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "42");
+    p.Advance(true);
+    p.Advance(true);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "42");
 }
