@@ -89,6 +89,59 @@ void SpriteInstance::QueueActions(const std::shared_ptr<const ActionBlock>& acti
     budget.actions->push_back(QueuedActions{FNesting == 0 ? std::weak_ptr<SpriteInstance>() : weak_from_this(), actions, init});
 }
 
+void SpriteInstance::QueueEvent(const std::shared_ptr<SpriteInstance>& clip, QueuedActions::Event event, PlayBudget& budget)
+{
+    // events are bounded by the placements and removals a frame may make, not by the script cap
+    // a goto passing frames still constructs, loads and unloads the clips of those frames
+    if (!budget.actions || !clip || budget.actions->size() >= MaxScriptsPerFrame + PlayLimits::MaxObjects)
+        return;
+    QueuedActions q;
+    q.sprite = clip;
+    q.event = event;
+    if (event == QueuedActions::Event::Unload)
+        q.hold = clip;
+    budget.actions->push_back(std::move(q));
+}
+
+void SpriteInstance::RunEventsOf(uint32_t event, std::vector<std::shared_ptr<const ActionBlock>>& out) const
+{
+    if (FEvents)
+        for (const ClipEventHandler& h : *FEvents)
+            if ((h.events & event) && h.actions)
+                out.push_back(h.actions);
+}
+
+std::shared_ptr<const ClipEvents> ParseClipEvents(const std::vector<uint8_t>& raw, int swfVersion)
+{
+    auto out = std::make_shared<ClipEvents>();
+    const size_t flagBytes = swfVersion >= 6 ? 4 : 2;
+    try {
+        Reader r(raw.data(), raw.size());
+        r.U16(); // reserved
+        flagBytes == 4 ? r.U32() : r.U16(); // every event used, again in each record
+        while (r.Remaining() >= flagBytes) {
+            const uint32_t events = flagBytes == 4 ? r.U32() : r.U16();
+            if (events == 0)
+                break;
+            const uint32_t size = r.U32();
+            if (size > r.Remaining())
+                break;
+            size_t start = r.Position();
+            size_t length = size;
+            if ((events & 0x20000) && length > 0) { // a key press handler names its key first
+                ++start;
+                --length;
+            }
+            Reader body(raw.data() + start, length);
+            out->push_back(ClipEventHandler{events, std::make_shared<const ActionBlock>(ReadActionBlock(body, swfVersion))});
+            r.Skip(size);
+        }
+    } catch (const std::exception&) {
+        // damaged: the handlers read so far stay
+    }
+    return out->empty() ? nullptr : out;
+}
+
 void SpriteInstance::ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background)
 {
     frame = std::clamp(frame, 1, std::max(1, TotalFrames()));
@@ -613,6 +666,7 @@ void Player::StepRoot(bool scripts)
         return;
     }
     budget.actions = &queue;
+    budget.swfVersion = FMovie->version;
     ++FTicks;
     ScriptSession session(*this, budget);
     script::Vm& vm = *FVm;
@@ -622,6 +676,10 @@ void Player::StepRoot(bool scripts)
     std::vector<std::shared_ptr<SpriteInstance>> sprites;
     ListSprites(FRoot, sprites, 0);
     auto enterFrame = [&](SpriteInstance& s) {
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        s.RunEventsOf(ClipEventHandler::EnterFrame, blocks);
+        for (auto& b : blocks)
+            vm.Run(b, *session.For(&s));
         if (script::Object* o = s.ScriptObject()) {
             script::Value handler = vm.GetProperty(o, "onEnterFrame");
             if (handler.IsObject() && handler.object->IsCallable())
@@ -638,12 +696,45 @@ void Player::StepRoot(bool scripts)
     BindFields(session); // fields placed by this frame give their text to unset variables
 
     // A goto queues the scripts of the frame it lands on: the queue grows while it is worked off.
-    // Init actions of the frame run before its other scripts.
+    // The order of one frame: init actions and clip constructions first (in the order of their
+    // tags), then frame scripts, load and unload events in turn (a placed clip's load comes before
+    // its first frame's scripts).
+    auto runEvent = [&](QueuedActions& item) {
+        std::shared_ptr<SpriteInstance> clip = item.hold ? item.hold : item.sprite.lock();
+        if (!clip)
+            return;
+        const uint32_t flag = item.event == QueuedActions::Event::Construct ? ClipEventHandler::Construct | ClipEventHandler::Initialize
+                              : item.event == QueuedActions::Event::Load   ? ClipEventHandler::Load
+                                                                           : ClipEventHandler::Unload;
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        clip->RunEventsOf(flag, blocks);
+        script::ActionTimeline* t = session.For(clip.get());
+        for (auto& b : blocks)
+            vm.Run(b, *t);
+        if (item.event == QueuedActions::Event::Construct)
+            return;
+        script::Object* o = clip->ScriptObject();
+        if (!o && item.event == QueuedActions::Event::Load)
+            o = vm.ClipObject(*t); // a registered class's prototype may define onLoad
+        if (!o)
+            return;
+        script::Value handler = vm.GetProperty(o, item.event == QueuedActions::Event::Load ? "onLoad" : "onUnload");
+        if (handler.IsObject() && handler.object->IsCallable())
+            vm.CallHandler(handler, script::Value(o), {}, t);
+    };
+    auto early = [](const QueuedActions& q) {
+        return q.init || q.event == QueuedActions::Event::Construct;
+    };
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < queue.size() && vm.InstructionsLeft() > 0; ++i) {
             QueuedActions item = queue[i];
-            if (!item.actions || item.init != (pass == 0))
+            if ((!item.actions && item.event == QueuedActions::Event::None) || early(item) != (pass == 0))
                 continue;
+            if (item.event != QueuedActions::Event::None) {
+                queue[i] = QueuedActions{};
+                runEvent(item);
+                continue;
+            }
             if (item.init && !FInitDone.insert(item.actions.get()).second)
                 continue;
             SpriteInstance* sprite = &FRoot;
@@ -660,11 +751,15 @@ void Player::StepRoot(bool scripts)
             vm.Run(item.actions, *session.For(sprite));
             if (pass == 0)
                 continue;
-            // init actions queued by a goto of this script run before the scripts after it
+            // init actions and constructions queued by a goto of this script run before the scripts after it
             for (size_t k = i + 1; k < queue.size(); ++k)
-                if (queue[k].init && queue[k].actions) {
+                if (early(queue[k]) && (queue[k].actions || queue[k].event != QueuedActions::Event::None)) {
                     QueuedActions more = queue[k];
-                    queue[k].actions = nullptr;
+                    queue[k] = QueuedActions{};
+                    if (more.event != QueuedActions::Event::None) {
+                        runEvent(more);
+                        continue;
+                    }
                     if (!FInitDone.insert(more.actions.get()).second)
                         continue;
                     std::shared_ptr<SpriteInstance> holder = more.sprite.lock();
