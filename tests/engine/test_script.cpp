@@ -592,3 +592,62 @@ TEST(ScriptText, VariableBindingsBothWays)
     p.Advance(true);
     EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "42");
 }
+
+namespace {
+
+// One onClipEvent record: 4-byte event flags (version 6 on), size, actions.
+void PutClipEvent(Bytes& out, uint32_t events, const std::string& script)
+{
+    Bytes body = Assembler(script).Body();
+    body.push_back(0);
+    swftest::PutU32(out, events);
+    swftest::PutU32(out, uint32_t(body.size()));
+    swftest::PutBytes(out, body);
+}
+
+} // namespace
+
+TEST(ScriptClipEvents, OrderOfConstructLoadFrameScriptsEnterFrameAndUnload)
+{
+    // Sprite 2 traces on its first frame; placed as "mc" with handlers for construct (0x40000),
+    // load (1), enterFrame (2) and unload (4); the root removes it on frame 3.
+    Bytes spriteTags = DoActionTag("'mc frame 1' trace");
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    Bytes defs = swftest::Tag(39, swftest::DefineSpriteBody(2, 2, spriteTags));
+    swftest::Place2 p;
+    p.depth = 1;
+    p.characterId = 2;
+    p.matrix = swftest::IdentityMatrix();
+    p.name = "mc";
+    Bytes place = swftest::PlaceObject2Body(p);
+    place[0] |= 0x80;
+    Bytes events;
+    swftest::PutU16(events, 0);
+    swftest::PutU32(events, 0x40007);
+    PutClipEvent(events, 0x40000, "'construct' trace");
+    PutClipEvent(events, 0x1, "'load' trace 'this' get '_name' getm trace");
+    PutClipEvent(events, 0x2, "'enter' trace");
+    PutClipEvent(events, 0x4, "'unload' trace");
+    swftest::PutU32(events, 0);
+    swftest::PutBytes(place, events);
+    swftest::PutBytes(defs, swftest::Tag(26, place));
+
+    SwfWriter w(6);
+    w.FrameCount(3);
+    w.RawTagBytes(defs);
+    w.RawTagBytes(DoActionTag("'root 1' trace"));
+    w.ShowFrame();
+    w.ShowFrame();
+    w.RawTagBytes(swftest::Tag(28, swftest::RemoveObject2Body(1)));
+    w.RawTagBytes(DoActionTag("'root 3' trace"));
+    w.ShowFrame();
+    w.End();
+    Player player(DecodeMovie(w.Build()));
+    player.Advance(true);
+    player.Advance(true);
+    // Constructed at once, loaded before its first frame's script, which runs before the script
+    // of the root frame after it; enterFrame before each later frame; a child's frame (looped
+    // back to 1) before its parent's; unload where it is removed, before the script after it.
+    EXPECT_EQ(Traced(player), "construct|load|mc|mc frame 1|root 1|enter|enter|mc frame 1|unload|root 3");
+}
