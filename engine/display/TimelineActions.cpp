@@ -325,6 +325,11 @@ public:
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
     script::FieldRef Field(const std::string& name, bool caseSensitive) override;
+    ColorTransform* Colors() override
+    {
+        DisplayObject* obj = Placement();
+        return obj ? &obj->colorTransform : nullptr;
+    }
     bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
     bool RemoveField(const std::string& name) override;
     uint16_t FontByName(const std::string& name) override;

@@ -41,6 +41,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallMovieClip(*this);
     InstallStage(*this);
     InstallTextField(*this);
+    InstallColor(*this);
 }
 
 Vm::~Vm()

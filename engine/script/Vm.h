@@ -79,6 +79,8 @@ public:
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
+    // The colour transform of this timeline's placement (null for the root).
+    virtual ColorTransform* Colors() { return nullptr; }
     // Text fields among this timeline's children, by instance name.
     virtual FieldRef Field(const std::string& /*name*/, bool /*caseSensitive*/) { return {}; }
     virtual bool CreateField(const std::string& /*name*/, int /*depth*/, const Rect& /*bounds*/) { return false; }
@@ -254,6 +256,7 @@ void InstallDate(Vm& vm);
 void InstallMovieClip(Vm& vm);
 void InstallStage(Vm& vm);
 void InstallTextField(Vm& vm);
+void InstallColor(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {

@@ -651,3 +651,22 @@ TEST(ScriptClipEvents, OrderOfConstructLoadFrameScriptsEnterFrameAndUnload)
     // back to 1) before its parent's; unload where it is removed, before the script after it.
     EXPECT_EQ(Traced(player), "construct|load|mc|mc frame 1|root 1|enter|enter|mc frame 1|unload|root 3");
 }
+
+TEST(ScriptColor, SetRGBAndTransformsOnAClip)
+{
+    const Case cases[] = {
+        {"SetRGBReadsBack", 6,
+         "'c' 'mc' get 1 'Color' new set 16711935 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace "
+         "0 'c' get 'getTransform' callm 'ra' getm trace",
+         "16711935|0"},
+        {"SetTransformChangesOnlyWhatIsGiven", 6,
+         "'c' 'mc' get 1 'Color' new set 'ra' 50 'ab' -20 2 obj 1 'c' get 'setTransform' callm pop "
+         "'t' 0 'c' get 'getTransform' callm set 't' get 'ra' getm trace 't' get 'ab' getm trace 't' get 'ga' getm trace",
+         "50|-20|100"},
+        {"ATargetPathResolvesFromTheRoot", 6,
+         "'c' 'mc' 1 'Color' new set 255 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace", "255"},
+        {"NoClipNoColour", 6, "'c' 'nothing' 1 'Color' new set 0 'c' get 'getRGB' callm trace", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunWithSprite(c.script), c.trace) << c.name;
+}
