@@ -215,8 +215,12 @@ int main(int argc, char** argv)
 
     try {
         swf::Player player(movie);
-        if (trace)
+        if (trace) {
+            // the constructor already played frame 1: what its scripts traced comes first
+            for (const std::string& line : player.TraceOutput())
+                std::printf("%s\n", line.c_str());
             player.SetTraceSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        }
         const int total = player.TotalFrames();
         if (frame == 0)
             frame = trace ? 100 : std::max(1, int(std::lround(total * 0.618)));

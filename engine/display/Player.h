@@ -101,6 +101,7 @@ private:
     double FMouseX = 0, FMouseY = 0;
     void Rebuild(bool scripts = true);
     void StepRoot(bool scripts = true);
+    void BindFields(script::ScriptHost& session);
     friend class ScriptSession;
     std::set<const ActionBlock*> FInitDone;
     std::vector<std::string> FTrace;

@@ -346,6 +346,7 @@ void InstallMovieClip(Vm& vm)
     Declare(vm, vm.clipProto, {
         {"play", Play},
         {"stop", Stop},
+        {"createTextField", CreateTextField},
         {"nextFrame", NextFrame},
         {"prevFrame", PrevFrame},
         {"gotoAndPlay", GotoAndPlay},
