@@ -383,7 +383,8 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         EXPECT_EQ(a->isEnabled(), working.count(r.name) == 1) << r.name;
         disabled += !a->isEnabled();
     }
-    EXPECT_GT(disabled, 0);
+    // Every command of the menus and tool bars is built now.
+    EXPECT_EQ(disabled, 0);
 }
 
 } // namespace
