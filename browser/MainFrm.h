@@ -283,6 +283,10 @@ public:
     void CaptureScreen1Click();
     void BrowseCaptureFolder1Click();
 
+    // --- Web download (web/MainFrmDownload.cpp)
+    void DownloadFlash1Click();   // also ToolButton1
+    void BrowseDownloadFolder1Click();
+
     // --- Help and about (help/MainFrmHelp.cpp)
     QString FHelpFile;          // the application's help file
     THtmlHelp FHtmlHelp;        // the help viewer, loaded on first use

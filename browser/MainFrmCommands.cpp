@@ -419,6 +419,10 @@ void TMoviscope_Main::ConnectCommands()
         {QStringLiteral("PrintSetup1"), [this] { PrintSetup1Click(); }},
         {QStringLiteral("CaptureScreen1"), [this] { CaptureScreen1Click(); }},
         {QStringLiteral("BrowseCaptureFolder1"), [this] { BrowseCaptureFolder1Click(); }},
+        // Web download (web/MainFrmDownload.cpp)
+        {QStringLiteral("DownloadFlash1"), [this] { DownloadFlash1Click(); }},
+        {QStringLiteral("ToolButton1"), [this] { DownloadFlash1Click(); }},
+        {QStringLiteral("BrowseDownloadFolder1"), [this] { BrowseDownloadFolder1Click(); }},
         {QStringLiteral("oolBar1"), [this] { oolBar1Click(); }},
         {QStringLiteral("StatusBar2"), [this] { StatusBar2Click(); }},
         {QStringLiteral("PreviewPanel1"), [this] { PreviewPanel1Click(); }},

@@ -202,6 +202,8 @@ void TMoviscope_Main::CreateComponents()
     Flash1 = Named(new TShockwaveFlash(FlashPanel), "Flash1", "Movie preview");
     Flash1->setFocusPolicy(Qt::StrongFocus);
     flashLayout->addWidget(Flash1);
+    // Said once: without a sound server the preview plays on silently.
+    connect(Flash1, &TShockwaveFlash::SoundUnavailable, this, &TMoviscope_Main::ShowStatusMessage);
     auto* appEvents = new TApplicationEvents(this);
     // Every event of the program passes here: compare the receiver first, and stop once the
     // control is gone while the window is being torn down.

@@ -224,6 +224,7 @@ TPrnForm::TPrnForm(QWidget* owner, QPrinter& printer)
     setObjectName(QStringLiteral("PrnForm"));
     setAttribute(Qt::WA_DontShowOnScreen);
     Flash1 = new TShockwaveFlash(this);
+    Flash1->setSound(false);  // shows frames to print, never plays them aloud
     Flash1->setObjectName(QStringLiteral("Flash1"));
     SetClientSize(FClientSize);
     // Errors of the print job reach the default error report.

@@ -5,7 +5,11 @@
 //   moviscope-thumbnailer --trace [--frame N] IN.swf [OUT.png]
 // plays N frames (100 when not given) and writes what the movie's scripts traced to stdout.
 // The quality defaults to high (anti-aliased edges, smoothed bitmaps), as a player control draws;
-// low gives one sample per pixel. Also the freedesktop thumbnailer for .swf files
+// low gives one sample per pixel.
+//   --input EVENTS.json replays recorded mouse and key events (a list of {"type": "MouseMove",
+// "pos": [x, y]}, MouseDown/MouseUp with "btn", KeyDown/KeyUp with "key", and "Wait", which lets
+// one frame pass; positions in stage pixels): the events before the first Wait come after frame 1,
+// those before the Nth Wait just before frame N. Also the freedesktop thumbnailer for .swf files
 // (moviscope.thumbnailer).
 // A movie that is not a whole Flash movie exits with 1 and says what is wrong with it.
 #include "common/SWFFile.h"
@@ -16,6 +20,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +37,7 @@ int Usage(const char* why)
     std::fprintf(stderr, "moviscope-thumbnailer: %s\n"
                          "usage: moviscope-thumbnailer [--frame N] [--size WxH | -s PIXELS] [--quality low|medium|high|best]\n"
                          "                             INPUT.swf OUTPUT.png\n"
+                         "                             [--input EVENTS.json] INPUT.swf OUTPUT.png\n"
                          "       moviscope-thumbnailer --trace [--frame N] INPUT.swf [OUTPUT.png]\n", why);
     return 1;
 }
@@ -42,6 +50,69 @@ bool ParsePositive(const std::string& text, int& value)
     return value > 0;
 }
 
+// A key of the event list as the key code and character scripts see; 0 for keys we do not know.
+void KeyOf(const QJsonValue& key, int& code, int& ascii)
+{
+    code = ascii = 0;
+    if (key.isObject()) {
+        // {"Numpad": "1"}: the keypad's digits
+        const QString digit = key.toObject().value(QStringLiteral("Numpad")).toString();
+        if (digit.size() == 1 && digit[0].isDigit()) {
+            code = 96 + digit[0].digitValue();
+            ascii = digit[0].unicode();
+        }
+        return;
+    }
+    const QString name = key.toString();
+    static const struct { const char* name; int code; int ascii; } named[] = {
+        {"Tab", 9, 9}, {"Escape", 27, 27}, {"Enter", 13, 13}, {"Return", 13, 13}, {"Backspace", 8, 8},
+        {"Delete", 46, 127}, {"Space", 32, 32}, {"ArrowLeft", 37, 0}, {"ArrowRight", 39, 0}, {"ArrowUp", 38, 0},
+        {"ArrowDown", 40, 0}, {"Left", 37, 0}, {"Right", 39, 0}, {"Up", 38, 0}, {"Down", 40, 0}, {"Home", 36, 0},
+        {"End", 35, 0}, {"PageUp", 33, 0}, {"PageDown", 34, 0}, {"Insert", 45, 0}, {"Shift", 16, 0},
+        {"Control", 17, 0}, {"Alt", 18, 0}};
+    for (const auto& n : named)
+        if (name == QLatin1String(n.name)) {
+            code = n.code;
+            ascii = n.ascii;
+            return;
+        }
+    if (name.size() == 1 && name[0].unicode() < 128) {
+        const char c = char(name[0].unicode());
+        ascii = c;
+        code = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    }
+}
+
+// The events of one Wait-separated group, handed to the player.
+void Replay(swf::Player& player, const QJsonArray& events)
+{
+    for (const QJsonValue& v : events) {
+        const QJsonObject e = v.toObject();
+        const QString type = e.value(QStringLiteral("type")).toString();
+        const QJsonArray pos = e.value(QStringLiteral("pos")).toArray();
+        const double x = pos.size() == 2 ? pos[0].toDouble() : player.MouseX();
+        const double y = pos.size() == 2 ? pos[1].toDouble() : player.MouseY();
+        const bool left = e.value(QStringLiteral("btn")).toString(QStringLiteral("Left")) == QLatin1String("Left");
+        int code = 0, ascii = 0;
+        if (type == QLatin1String("MouseMove")) {
+            player.MouseMove(x, y);
+        } else if (type == QLatin1String("MouseDown") && left) {
+            player.MouseDown(x, y);
+        } else if (type == QLatin1String("MouseUp") && left) {
+            player.MouseUp(x, y);
+        } else if (type == QLatin1String("KeyDown") || type == QLatin1String("KeyUp")) {
+            KeyOf(e.value(QStringLiteral("key")), code, ascii);
+            if (code == 0)
+                continue;
+            if (type == QLatin1String("KeyDown"))
+                player.KeyDown(code, ascii);
+            else
+                player.KeyUp(code, ascii);
+        }
+        // TextControl and the rest: editing keys of text fields, not replayed
+    }
+}
+
 // Largest picture we agree to write; keeps a typo from asking for gigabytes.
 constexpr int kMaxSide = 8192;
 
@@ -52,7 +123,7 @@ int main(int argc, char** argv)
     int frame = 0, width = 0, height = 0, fit = 0;
     bool trace = false;
     swf::Quality quality = swf::Quality::High;
-    std::string input, output;
+    std::string input, output, events;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -76,6 +147,8 @@ int main(int argc, char** argv)
                 quality = swf::Quality::Best;
             else
                 return Usage("--quality needs low, medium, high or best");
+        } else if (a == "--input" && hasValue) {
+            events = argv[++i];
         } else if (a == "--trace") {
             trace = true;
         } else if (a == "-s" && hasValue) {
@@ -117,16 +190,47 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    // The events, split at each Wait.
+    std::vector<QJsonArray> groups(1);
+    if (!events.empty()) {
+        QFile file(QString::fromLocal8Bit(events.c_str()));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024) {
+            std::fprintf(stderr, "moviscope-thumbnailer: cannot read %s\n", events.c_str());
+            return 1;
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (!doc.isArray()) {
+            std::fprintf(stderr, "moviscope-thumbnailer: %s: not a list of events (%s)\n", events.c_str(),
+                         error.errorString().toLocal8Bit().constData());
+            return 1;
+        }
+        for (const QJsonValue& v : doc.array()) {
+            if (v.toObject().value(QStringLiteral("type")).toString() == QLatin1String("Wait"))
+                groups.emplace_back();
+            else
+                groups.back().append(v);
+        }
+    }
+
     try {
         swf::Player player(movie);
-        if (trace)
+        if (trace) {
+            // the constructor already played frame 1: what its scripts traced comes first
+            for (const std::string& line : player.TraceOutput())
+                std::printf("%s\n", line.c_str());
             player.SetTraceSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        }
         const int total = player.TotalFrames();
         if (frame == 0)
             frame = trace ? 100 : std::max(1, int(std::lround(total * 0.618)));
         // The constructor played frame 1; time goes on past the main timeline's end.
-        for (int i = 1; i < frame; ++i)
+        Replay(player, groups[0]);
+        for (int i = 1; i < frame; ++i) {
+            if (size_t(i) < groups.size())
+                Replay(player, groups[i]);
             player.Advance(true);
+        }
         std::fflush(stdout);
         if (output.empty())
             return 0;

@@ -72,6 +72,7 @@ TSnapForm::TSnapForm(QWidget* owner) : QWidget(owner, Qt::Window)
     setObjectName(QStringLiteral("SnapForm"));
     setAttribute(Qt::WA_DontShowOnScreen);
     Flash = new TShockwaveFlash(this);
+    Flash->setSound(false);   // a hidden copy of the preview: the preview plays the sound
     Flash->setObjectName(QStringLiteral("Flash"));
     // Errors while saving reach the default error report.
     connect(Flash, &TShockwaveFlash::OnReadyStateChange, this, [this](int state) {

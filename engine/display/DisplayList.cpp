@@ -31,18 +31,31 @@ void SpriteInstance::Remove(uint16_t depth, PlayBudget& budget)
     size_t n = 1 + (it->second.sprite ? it->second.sprite->CountObjects() : 0);
     if (budget.alive)
         *budget.alive -= std::min(*budget.alive, n);
+    // a clip with an unload handler, or one scripts know (it may have onUnload), says goodbye
+    if (const auto& gone = it->second.sprite; gone && (gone->FEvents || gone->FScriptObject))
+        QueueEvent(gone, QueuedActions::Event::Unload, budget);
     FList.erase(it);
 }
 
 std::shared_ptr<SpriteInstance> SpriteInstance::MakeSprite(const Character& c, Dictionary& dictionary,
-                                                           PlayBudget& budget, Rgba* background)
+                                                           PlayBudget& budget, Rgba* background,
+                                                           const std::vector<uint8_t>* clipActions)
 {
     const Timeline* timeline = PlayedTimeline(c); // sprites, and buttons in their up state
     if (!timeline || FNesting + 1 >= PlayLimits::MaxNesting)
         return nullptr;
     auto sprite = std::make_shared<SpriteInstance>(timeline, FNesting + 1);
     sprite->FParent = weak_from_this();
+    // A placed clip is constructed at once and loads before its first frame's scripts run.
+    if (clipActions && !clipActions->empty() && budget.actions) {
+        sprite->FEvents = ParseClipEvents(*clipActions, budget.swfVersion);
+        QueueEvent(sprite, QueuedActions::Event::Construct, budget);
+    }
+    if (budget.actions)
+        QueueEvent(sprite, QueuedActions::Event::Load, budget);
+    sprite->FQuiet = FQuiet; // a clip placed by a frame a goto passes runs no first-frame scripts either
     sprite->Step(dictionary, budget, background);
+    sprite->FQuiet = false;
     return sprite;
 }
 
@@ -104,7 +117,7 @@ void SpriteInstance::Place(const PlaceObject& p, Dictionary& dictionary, PlayBud
     if (p.visible)
         obj->visible = *p.visible != 0;
     if (!modify)
-        obj->sprite = MakeSprite(*character, dictionary, budget, background);
+        obj->sprite = MakeSprite(*character, dictionary, budget, background, &p.clipActions);
 }
 
 void SpriteInstance::RunFrame(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background)
@@ -133,6 +146,9 @@ void SpriteInstance::RunFrame(int frame, Dictionary& dictionary, PlayBudget& bud
                     QueueActions(t.actions, false, budget);
                 } else if constexpr (std::is_same_v<T, DoInitAction>) {
                     QueueActions(t.actions, true, budget);
+                } else if constexpr (std::is_same_v<T, UnknownTag>) {
+                    if (budget.sounds && (t.code == 15 || t.code == 19 || t.code == 89))
+                        (*budget.sounds)(t, FTimeline, frame);
                 }
             },
             tag);
@@ -166,6 +182,19 @@ void SpriteInstance::Step(Dictionary& dictionary, PlayBudget& budget, Rgba* back
             *budget.alive -= std::min(*budget.alive, gone);
     }
     RunFrame(FFrame + 1, dictionary, budget, background);
+}
+
+void SpriteInstance::ShowButtonState(int state, const Timeline* timeline, Dictionary& dictionary, PlayBudget& budget,
+                                     Rgba* background)
+{
+    if (!timeline || state == FButtonState)
+        return;
+    FButtonState = state;
+    const size_t gone = Reset();
+    if (budget.alive)
+        *budget.alive -= std::min(*budget.alive, gone);
+    FTimeline = timeline;
+    RunFrame(1, dictionary, budget, background);
 }
 
 } // namespace swf

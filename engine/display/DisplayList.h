@@ -3,6 +3,7 @@
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,17 +37,33 @@ struct PlayLimits {
     static constexpr size_t MaxObjects = 100000;    // display objects alive at once, all levels
 };
 
+// A placement's onClipEvent handlers (PlaceObject2 and 3): the events they answer and their code.
+struct ClipEventHandler {
+    enum : uint32_t { Load = 0x01, EnterFrame = 0x02, Unload = 0x04, Data = 0x100, Initialize = 0x200, Construct = 0x40000 };
+    uint32_t events = 0;
+    std::shared_ptr<const ActionBlock> actions;
+};
+using ClipEvents = std::vector<ClipEventHandler>;
+// The handlers of a placement's raw clip actions; damaged records end the list.
+std::shared_ptr<const ClipEvents> ParseClipEvents(const std::vector<uint8_t>& raw, int swfVersion);
+
 // Frame scripts wait here until the frame's tags have run everywhere (TimelineActions.cpp runs them).
 struct QueuedActions {
+    enum class Event : uint8_t { None, Construct, Load, Unload };
     std::weak_ptr<SpriteInstance> sprite;           // empty: the root timeline
     std::shared_ptr<const ActionBlock> actions;
     bool init = false;                              // DoInitAction: once per player
+    Event event = Event::None;                      // a clip event: its handlers, then onLoad / onUnload
+    std::shared_ptr<SpriteInstance> hold;           // an unloaded clip, kept for its handler
 };
 
 struct PlayBudget {
     int tagsLeft = PlayLimits::MaxTagsPerFrame;
     size_t* alive = nullptr;                        // the player's count of live objects
     std::vector<QueuedActions>* actions = nullptr;  // null: scripts do not run (a host seek)
+    // Sound tags met while playing (not while seeking): the tag, its timeline, its frame.
+    const std::function<void(const UnknownTag&, const Timeline*, int)>* sounds = nullptr;
+    int swfVersion = 6;                             // clip event flags are 4 bytes from 6 on
 };
 
 using Dictionary = std::map<uint16_t, std::shared_ptr<const Character>>;
@@ -83,6 +100,9 @@ public:
     int Nesting() const { return FNesting; }
     // The script object of this timeline, kept by the script machine (null until a script asks).
     script::Object*& ScriptObject() { return FScriptObject; }
+    // The onClipEvent handlers of this clip's placement (null when it has none).
+    const std::shared_ptr<const ClipEvents>& Events() const { return FEvents; }
+    void RunEventsOf(uint32_t event, std::vector<std::shared_ptr<const ActionBlock>>& out) const;
     // Scripts changing the display list: the placement of a child, a new child at a depth,
     // a child taken off, two depths exchanged.
     DisplayObject* FindObject(const SpriteInstance* child);
@@ -90,11 +110,22 @@ public:
                                 const DisplayObject* copyOf, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
     bool ScriptRemove(const SpriteInstance* child, PlayBudget& budget);
     void ScriptSwap(const SpriteInstance* child, uint16_t depth);
+    // Buttons: the state shown (0 up, 1 over, 2 down) and a change of it to `timeline`'s picture.
+    int ButtonState() const { return FButtonState; }
+    void ShowButtonState(int state, const Timeline* timeline, Dictionary& dictionary, PlayBudget& budget,
+                         Rgba* background);
+    // Text fields: one by instance name, a new one at a depth, one taken off.
+    DisplayObject* FieldByName(const std::string& name, bool caseSensitive);
+    bool ScriptPlaceField(std::shared_ptr<const Character> field, const std::string& name, uint16_t depth, PlayBudget& budget);
+    bool ScriptRemoveField(const std::string& name, PlayBudget& budget);
 
 private:
     void QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget);
+    void QueueEvent(const std::shared_ptr<SpriteInstance>& clip, QueuedActions::Event event, PlayBudget& budget);
+    std::shared_ptr<const ClipEvents> FEvents;
     bool FPlaying = true;
     bool FQuiet = false;                     // a goto passing frames: their scripts do not run
+    int FButtonState = 0;
     std::weak_ptr<SpriteInstance> FParent;
     script::Object* FScriptObject = nullptr;
 
@@ -102,7 +133,7 @@ private:
                PlayBudget& budget, Rgba* background);
     void Remove(uint16_t depth, PlayBudget& budget);
     std::shared_ptr<SpriteInstance> MakeSprite(const Character& c, Dictionary& dictionary, PlayBudget& budget,
-                                               Rgba* background);
+                                               Rgba* background, const std::vector<uint8_t>* clipActions = nullptr);
     const Timeline* FTimeline;
     int FNesting;
     int FFrame = 0;

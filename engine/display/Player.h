@@ -49,17 +49,64 @@ public:
     script::Vm& Script() const { return *FVm; }
     // Something to call with each trace line as it is written (besides TraceOutput).
     void SetTraceSink(std::function<void(const std::string&)> sink) { FTraceSink = std::move(sink); }
+    // Something to call with each StartSound, StartSound2 and SoundStreamBlock that playback
+    // meets (a seek meets none), with the timeline and 1-based frame holding it.
+    using SoundSink = std::function<void(const UnknownTag&, const Timeline*, int)>;
+    void SetSoundSink(SoundSink sink) { FSoundSink = std::move(sink); }
+
+    // Input (Input.cpp), in stage pixels from the stage's top left corner. Buttons change state and
+    // run their actions; clips and the Key and Mouse listeners get their handlers called.
+    void MouseMove(double x, double y);
+    void MouseDown(double x, double y);
+    void MouseUp(double x, double y);
+    // `code`: the key code scripts see (Key.getCode); `ascii`: the character typed, 0 for none.
+    void KeyDown(int code, int ascii);
+    void KeyUp(int code, int ascii);
+    void MouseWheel(int delta);     // lines, positive away from the user
+    double MouseX() const { return FMouseX; }
+    double MouseY() const { return FMouseY; }
+    bool HandCursor() const;        // the pointer is over a button that shows the hand
+    bool MouseHidden() const;       // Mouse.hide()
+    // The mouse in a timeline's own coordinates, in pixels.
+    void MouseIn(const SpriteInstance* sprite, double& x, double& y) const;
 
     // What the renderer keeps from one picture to the next; opaque here.
     std::shared_ptr<void>& RenderCache() const { return FRenderCache; }
 
 private:
+    // Scripts an input event calls: a handler by name on an object (a clip's, when `clip` is set,
+    // runs on that clip's timeline), or a button's actions on the timeline of `clip` (null: the root).
+    struct EventCall {
+        std::shared_ptr<SpriteInstance> clip;
+        script::Object* object = nullptr;
+        std::string handler;
+        std::shared_ptr<const ActionBlock> actions;
+        script::Args args;
+    };
+    void RunEvents(const std::vector<EventCall>& calls); // TimelineActions.cpp
+    void SetButtonState(const std::shared_ptr<SpriteInstance>& button, int state);
+    void ClipHandlers(const char* name, std::vector<EventCall>& calls);
+    void ListenerCalls(script::Object* broadcaster, const char* name, std::vector<EventCall>& calls);
+    void HoverChange(std::vector<EventCall>& calls);
+    void StartDrag(SpriteInstance* clip, bool lockCenter, const double* bounds);
+    void StopDrag() { FDrag.reset(); }
+    void Drag();
+    std::weak_ptr<SpriteInstance> FDrag;
+    bool FDragBounded = false;
+    double FDragBounds[4] = {};
+    double FDragOffset[2] = {};
+    std::weak_ptr<SpriteInstance> FHovered, FPressed;
+    bool FPressedInside = false;
+    bool FMouseIsDown = false;
+    double FMouseX = 0, FMouseY = 0;
     void Rebuild(bool scripts = true);
     void StepRoot(bool scripts = true);
+    void BindFields(script::ScriptHost& session);
     friend class ScriptSession;
     std::set<const ActionBlock*> FInitDone;
     std::vector<std::string> FTrace;
     std::function<void(const std::string&)> FTraceSink;
+    SoundSink FSoundSink;
     int FTicks = 0;
     std::shared_ptr<const MovieDefinition> FMovie;
     std::unique_ptr<script::Vm> FVm;

@@ -1,12 +1,14 @@
 // Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
 // scripts, intervals), the timelines scripts steer, and the display-list changes they make.
 #include "engine/display/Player.h"
+#include "engine/swf/FontRecords.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace swf {
 
@@ -85,6 +87,59 @@ void SpriteInstance::QueueActions(const std::shared_ptr<const ActionBlock>& acti
     if (budget.actions->size() >= MaxScriptsPerFrame)
         return;
     budget.actions->push_back(QueuedActions{FNesting == 0 ? std::weak_ptr<SpriteInstance>() : weak_from_this(), actions, init});
+}
+
+void SpriteInstance::QueueEvent(const std::shared_ptr<SpriteInstance>& clip, QueuedActions::Event event, PlayBudget& budget)
+{
+    // events are bounded by the placements and removals a frame may make, not by the script cap
+    // a goto passing frames still constructs, loads and unloads the clips of those frames
+    if (!budget.actions || !clip || budget.actions->size() >= MaxScriptsPerFrame + PlayLimits::MaxObjects)
+        return;
+    QueuedActions q;
+    q.sprite = clip;
+    q.event = event;
+    if (event == QueuedActions::Event::Unload)
+        q.hold = clip;
+    budget.actions->push_back(std::move(q));
+}
+
+void SpriteInstance::RunEventsOf(uint32_t event, std::vector<std::shared_ptr<const ActionBlock>>& out) const
+{
+    if (FEvents)
+        for (const ClipEventHandler& h : *FEvents)
+            if ((h.events & event) && h.actions)
+                out.push_back(h.actions);
+}
+
+std::shared_ptr<const ClipEvents> ParseClipEvents(const std::vector<uint8_t>& raw, int swfVersion)
+{
+    auto out = std::make_shared<ClipEvents>();
+    const size_t flagBytes = swfVersion >= 6 ? 4 : 2;
+    try {
+        Reader r(raw.data(), raw.size());
+        r.U16(); // reserved
+        flagBytes == 4 ? r.U32() : r.U16(); // every event used, again in each record
+        while (r.Remaining() >= flagBytes) {
+            const uint32_t events = flagBytes == 4 ? r.U32() : r.U16();
+            if (events == 0)
+                break;
+            const uint32_t size = r.U32();
+            if (size > r.Remaining())
+                break;
+            size_t start = r.Position();
+            size_t length = size;
+            if ((events & 0x20000) && length > 0) { // a key press handler names its key first
+                ++start;
+                --length;
+            }
+            Reader body(raw.data() + start, length);
+            out->push_back(ClipEventHandler{events, std::make_shared<const ActionBlock>(ReadActionBlock(body, swfVersion))});
+            r.Skip(size);
+        }
+    } catch (const std::exception&) {
+        // damaged: the handlers read so far stay
+    }
+    return out->empty() ? nullptr : out;
 }
 
 void SpriteInstance::ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background)
@@ -202,6 +257,39 @@ void SpriteInstance::ScriptSwap(const SpriteInstance* child, uint16_t depth)
     }
 }
 
+DisplayObject* SpriteInstance::FieldByName(const std::string& name, bool caseSensitive)
+{
+    for (auto& [depth, obj] : FList)
+        if (obj.character && obj.character->kind == Character::Kind::EditText && SameName(InstanceName(obj), name, caseSensitive))
+            return &obj;
+    return nullptr;
+}
+
+bool SpriteInstance::ScriptPlaceField(std::shared_ptr<const Character> field, const std::string& name, uint16_t depth,
+                                      PlayBudget& budget)
+{
+    Remove(depth, budget);
+    if (budget.alive) {
+        if (*budget.alive >= PlayLimits::MaxObjects)
+            return false;
+        ++*budget.alive;
+    }
+    DisplayObject& obj = FList[depth];
+    obj.depth = depth;
+    obj.character = std::move(field);
+    obj.name = name;
+    return true;
+}
+
+bool SpriteInstance::ScriptRemoveField(const std::string& name, PlayBudget& budget)
+{
+    DisplayObject* obj = FieldByName(name, true);
+    if (!obj)
+        return false;
+    Remove(obj->depth, budget);
+    return true;
+}
+
 class ScriptSession;
 
 namespace {
@@ -236,6 +324,17 @@ public:
     int Depth() const override;
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
+    void StartDrag(bool lockCenter, const double* bounds) override;
+    void StopDrag() override;
+    script::FieldRef Field(const std::string& name, bool caseSensitive) override;
+    ColorTransform* Colors() override
+    {
+        DisplayObject* obj = Placement();
+        return obj ? &obj->colorTransform : nullptr;
+    }
+    bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
+    bool RemoveField(const std::string& name) override;
+    uint16_t FontByName(const std::string& name) override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
@@ -293,6 +392,12 @@ public:
             roots.push_back(s->ScriptObject());
     }
     void Pin(std::vector<std::shared_ptr<SpriteInstance>> sprites) { FPinned = std::move(sprites); }
+    void MouseIn(const SpriteInstance* sprite, double& x, double& y) const { FPlayer.MouseIn(sprite, x, y); }
+    void StartDrag(SpriteInstance* sprite, bool lockCenter, const double* bounds)
+    {
+        FPlayer.StartDrag(sprite, lockCenter, bounds);
+    }
+    void StopDrag() { FPlayer.StopDrag(); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
@@ -302,6 +407,19 @@ public:
         return parent.ScriptPlace(std::move(c), name, uint16_t(stored), copyOf, FPlayer.FDictionary, FBudget, &FPlayer.FBackground);
     }
     bool Remove(SpriteInstance& parent, SpriteInstance* child) { return parent.ScriptRemove(child, FBudget); }
+    bool PlaceField(SpriteInstance& parent, std::shared_ptr<const Character> field, const std::string& name, int depth)
+    {
+        const int stored = std::clamp(depth + DepthOffset, 0, 65535);
+        return parent.ScriptPlaceField(std::move(field), name, uint16_t(stored), FBudget);
+    }
+    bool RemoveField(SpriteInstance& parent, const std::string& name) { return parent.ScriptRemoveField(name, FBudget); }
+    uint16_t FontByName(const std::string& name)
+    {
+        for (const auto& [id, c] : FPlayer.FMovie->dictionary)
+            if (c && c->kind == Character::Kind::Font && static_cast<const FontCharacter&>(*c).name == name)
+                return id;
+        return 0;
+    }
     std::shared_ptr<const Character> Exported(const std::string& name)
     {
         auto it = FPlayer.FExports.find(name);
@@ -334,6 +452,10 @@ private:
 namespace {
 
 void SpriteTimeline::GotoFrame(int frame) { FSession.Goto(*FSprite, frame); }
+
+void SpriteTimeline::StartDrag(bool lockCenter, const double* bounds) { FSession.StartDrag(FSprite, lockCenter, bounds); }
+
+void SpriteTimeline::StopDrag() { FSession.StopDrag(); }
 
 script::ActionTimeline* SpriteTimeline::Parent() { return FSession.For(FSprite->ParentSprite().get()); }
 
@@ -376,6 +498,12 @@ bool SpriteTimeline::GetProperty(int index, double& value)
         return true;
     }
     case 10: value = std::atan2(m.b, m.a) * 180 / M_PI; return true;
+    case 20: case 21: {
+        double x, y;
+        FSession.MouseIn(FSprite, x, y);
+        value = index == 20 ? x : y;
+        return true;
+    }
     default: return false;
     }
 }
@@ -509,6 +637,33 @@ bool SpriteTimeline::Bounds(double out[4])
     return true;
 }
 
+script::FieldRef SpriteTimeline::Field(const std::string& name, bool caseSensitive)
+{
+    DisplayObject* obj = FSprite->FieldByName(name, caseSensitive);
+    if (!obj)
+        return {};
+    script::FieldRef f;
+    f.character = &obj->character;
+    f.matrix = &obj->matrix;
+    f.color = &obj->colorTransform;
+    f.visible = &obj->visible;
+    f.depth = int(obj->depth) - DepthOffset;
+    return f;
+}
+
+bool SpriteTimeline::CreateField(const std::string& name, int depth, const Rect& bounds)
+{
+    // A new field: no font of the movie's (a device font), 12 points, black, no border.
+    auto field = std::make_shared<EditTextCharacter>(0);
+    field->bounds = bounds;
+    field->initialText = std::string();
+    return FSession.PlaceField(*FSprite, std::move(field), name, depth);
+}
+
+bool SpriteTimeline::RemoveField(const std::string& name) { return FSession.RemoveField(*FSprite, name); }
+
+uint16_t SpriteTimeline::FontByName(const std::string& name) { return FSession.FontByName(name); }
+
 // Every timeline on stage, parents before children, for the enterFrame handlers.
 void ListSprites(SpriteInstance& s, std::vector<std::shared_ptr<SpriteInstance>>& out, int nesting)
 {
@@ -534,6 +689,9 @@ void Player::StepRoot(bool scripts)
         return;
     }
     budget.actions = &queue;
+    if (FSoundSink)
+        budget.sounds = &FSoundSink;
+    budget.swfVersion = FMovie->version;
     ++FTicks;
     ScriptSession session(*this, budget);
     script::Vm& vm = *FVm;
@@ -543,6 +701,10 @@ void Player::StepRoot(bool scripts)
     std::vector<std::shared_ptr<SpriteInstance>> sprites;
     ListSprites(FRoot, sprites, 0);
     auto enterFrame = [&](SpriteInstance& s) {
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        s.RunEventsOf(ClipEventHandler::EnterFrame, blocks);
+        for (auto& b : blocks)
+            vm.Run(b, *session.For(&s));
         if (script::Object* o = s.ScriptObject()) {
             script::Value handler = vm.GetProperty(o, "onEnterFrame");
             if (handler.IsObject() && handler.object->IsCallable())
@@ -556,14 +718,48 @@ void Player::StepRoot(bool scripts)
     session.Pin({});
 
     FRoot.Step(FDictionary, budget, &FBackground);
+    BindFields(session); // fields placed by this frame give their text to unset variables
 
     // A goto queues the scripts of the frame it lands on: the queue grows while it is worked off.
-    // Init actions of the frame run before its other scripts.
+    // The order of one frame: init actions and clip constructions first (in the order of their
+    // tags), then frame scripts, load and unload events in turn (a placed clip's load comes before
+    // its first frame's scripts).
+    auto runEvent = [&](QueuedActions& item) {
+        std::shared_ptr<SpriteInstance> clip = item.hold ? item.hold : item.sprite.lock();
+        if (!clip)
+            return;
+        const uint32_t flag = item.event == QueuedActions::Event::Construct ? ClipEventHandler::Construct | ClipEventHandler::Initialize
+                              : item.event == QueuedActions::Event::Load   ? ClipEventHandler::Load
+                                                                           : ClipEventHandler::Unload;
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        clip->RunEventsOf(flag, blocks);
+        script::ActionTimeline* t = session.For(clip.get());
+        for (auto& b : blocks)
+            vm.Run(b, *t);
+        if (item.event == QueuedActions::Event::Construct)
+            return;
+        script::Object* o = clip->ScriptObject();
+        if (!o && item.event == QueuedActions::Event::Load)
+            o = vm.ClipObject(*t); // a registered class's prototype may define onLoad
+        if (!o)
+            return;
+        script::Value handler = vm.GetProperty(o, item.event == QueuedActions::Event::Load ? "onLoad" : "onUnload");
+        if (handler.IsObject() && handler.object->IsCallable())
+            vm.CallHandler(handler, script::Value(o), {}, t);
+    };
+    auto early = [](const QueuedActions& q) {
+        return q.init || q.event == QueuedActions::Event::Construct;
+    };
     for (int pass = 0; pass < 2; ++pass)
         for (size_t i = 0; i < queue.size() && vm.InstructionsLeft() > 0; ++i) {
             QueuedActions item = queue[i];
-            if (!item.actions || item.init != (pass == 0))
+            if ((!item.actions && item.event == QueuedActions::Event::None) || early(item) != (pass == 0))
                 continue;
+            if (item.event != QueuedActions::Event::None) {
+                queue[i] = QueuedActions{};
+                runEvent(item);
+                continue;
+            }
             if (item.init && !FInitDone.insert(item.actions.get()).second)
                 continue;
             SpriteInstance* sprite = &FRoot;
@@ -580,11 +776,15 @@ void Player::StepRoot(bool scripts)
             vm.Run(item.actions, *session.For(sprite));
             if (pass == 0)
                 continue;
-            // init actions queued by a goto of this script run before the scripts after it
+            // init actions and constructions queued by a goto of this script run before the scripts after it
             for (size_t k = i + 1; k < queue.size(); ++k)
-                if (queue[k].init && queue[k].actions) {
+                if (early(queue[k]) && (queue[k].actions || queue[k].event != QueuedActions::Event::None)) {
                     QueuedActions more = queue[k];
-                    queue[k].actions = nullptr;
+                    queue[k] = QueuedActions{};
+                    if (more.event != QueuedActions::Event::None) {
+                        runEvent(more);
+                        continue;
+                    }
                     if (!FInitDone.insert(more.actions.get()).second)
                         continue;
                     std::shared_ptr<SpriteInstance> holder = more.sprite.lock();
@@ -592,10 +792,53 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
+    BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)
         vm.Collect();
     vm.EndFrame();
     FFrame = FRoot.CurrentFrame();
+}
+
+// Text fields bound to a variable show its value; a field whose variable is not set yet gives it
+// the field's text. Run after the tick's scripts, so the picture shows what they left.
+void Player::BindFields(script::ScriptHost& host)
+{
+    auto& session = static_cast<ScriptSession&>(host);
+    script::Vm& vm = *FVm;
+    // A button is no timeline of its own: the fields it shows bind to variables of the clip
+    // the button is on.
+    std::function<void(SpriteInstance&, SpriteInstance&, int)> bind = [&](SpriteInstance& s, SpriteInstance& scope, int nesting) {
+        if (nesting > PlayLimits::MaxNesting)
+            return;
+        for (const auto& [depth, obj] : s.List()) {
+            if (obj.sprite) {
+                const bool button = obj.character && obj.character->kind == Character::Kind::Button;
+                bind(*obj.sprite, button ? scope : *obj.sprite, nesting + 1);
+                continue;
+            }
+            if (!obj.character || obj.character->kind != Character::Kind::EditText || vm.InstructionsLeft() <= 0)
+                continue;
+            const auto& field = static_cast<const EditTextCharacter&>(*obj.character);
+            if (field.variableName.empty())
+                continue;
+            script::ActionTimeline* t = session.For(&scope);
+            script::Value v;
+            if (!vm.GetVariablePath(t, field.variableName, v) || v.IsUndefined()) {
+                if (field.initialText && !field.initialText->empty())
+                    vm.SetVariablePath(t, field.variableName, script::Value(*field.initialText));
+                continue;
+            }
+            std::string text = vm.ToString(v);
+            if (text.size() > script::Limits::MaxStringLength)
+                text.resize(script::Limits::MaxStringLength);
+            if (field.initialText && *field.initialText == text)
+                continue;
+            auto changed = CopyEditText(field);
+            changed->initialText = std::move(text);
+            const_cast<DisplayObject&>(obj).character = std::move(changed);
+        }
+    };
+    bind(FRoot, FRoot, 0);
 }
 
 std::string Player::Variable(const std::string& name) const
@@ -605,6 +848,51 @@ std::string Player::Variable(const std::string& name) const
         return {};
     script::Property* p = root->Own(FVm->Key(name));
     return p ? FVm->ToString(p->value) : std::string();
+}
+
+void Player::RunEvents(const std::vector<EventCall>& calls)
+{
+    if (calls.empty())
+        return;
+    PlayBudget budget;
+    budget.alive = &FAlive;
+    std::vector<QueuedActions> queue;
+    budget.actions = &queue;
+    ScriptSession session(*this, budget);
+    script::Vm& vm = *FVm;
+    vm.BeginFrame(session);
+    std::vector<std::shared_ptr<SpriteInstance>> pinned;
+    for (const EventCall& call : calls)
+        if (call.clip)
+            pinned.push_back(call.clip);
+    session.Pin(pinned); // an earlier handler may take a later one's clip off the stage
+    for (const EventCall& call : calls) {
+        if (vm.InstructionsLeft() <= 0)
+            break;
+        SpriteInstance* sprite = call.clip ? call.clip.get() : &FRoot;
+        if (call.actions) {
+            vm.Run(call.actions, *session.For(sprite));
+        } else if (call.object) {
+            script::Value handler = vm.GetProperty(call.object, call.handler);
+            if (handler.IsObject() && handler.object->IsCallable())
+                vm.CallHandler(handler, script::Value(call.object), call.args, call.clip ? session.For(sprite) : nullptr);
+        }
+    }
+    // The frame scripts of the frames the handlers' gotos landed on.
+    for (size_t i = 0; i < queue.size() && vm.InstructionsLeft() > 0; ++i) {
+        QueuedActions item = queue[i];
+        if (!item.actions || (item.init && !FInitDone.insert(item.actions.get()).second))
+            continue;
+        std::shared_ptr<SpriteInstance> keep = item.sprite.lock();
+        const std::weak_ptr<SpriteInstance> none;
+        const bool root = !item.sprite.owner_before(none) && !none.owner_before(item.sprite);
+        if (!root && !keep)
+            continue;
+        vm.Run(item.actions, *session.For(root ? &FRoot : keep.get()));
+    }
+    session.Pin({});
+    vm.EndFrame();
+    FFrame = FRoot.CurrentFrame();
 }
 
 } // namespace swf

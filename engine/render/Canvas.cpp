@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace swf {
 
@@ -42,18 +50,127 @@ template <class Run> void Masked(const uint8_t* mask, int x0, int x1, Run&& run)
     }
 }
 
-double Spread(double t, Gradient::Spread spread)
+// std::floor without a library call (SSE2 has no rounding instruction); the same result.
+inline double Floor(double t)
+{
+    if (!(std::abs(t) < 4503599627370496.0)) // 2^52 and beyond, infinities and NaN: whole already
+        return t;
+    const double d = double(int64_t(t));
+    return d > t ? d - 1 : d;
+}
+
+inline __attribute__((always_inline)) double Spread(double t, Gradient::Spread spread)
 {
     switch (spread) {
     case Gradient::Spread::Repeat:
-        return t - std::floor(t);
+        return t - Floor(t);
     case Gradient::Spread::Reflect: {
-        const double m = t - 2 * std::floor(t / 2);
+        const double m = t - 2 * Floor(t / 2);
         return m > 1 ? 2 - m : m;
     }
     default:
         return std::clamp(t, 0.0, 1.0);
     }
+}
+
+// Ramp indices of a repeating linear gradient along a row. With AVX2 the loop runs four pixels
+// at a time; both versions give the same indices (floor is exact, and no multiply-add is fused).
+template <bool Wide> inline void LinearRepeatBody(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        const double t = (u + 16384) * (1.0 / 32768);
+        const double f = t - (Wide ? std::floor(t) : Floor(t));
+        out[i] = std::min(255, std::max(0, int32_t(f * 255 + 0.5)));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    LinearRepeatBody<true>(x, n, m11, m21py, dx, out);
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void LinearRepeatIndices(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return LinearRepeatWide(x, n, m11, m21py, dx, out);
+#endif
+    LinearRepeatBody<false>(x, n, m11, m21py, dx, out);
+}
+
+// The row's terms of the device-to-gradient mapping, summed per pixel in the order the scalar
+// paths use.
+struct RowMap {
+    double m11, m12, m21py, m22py, dx, dy;
+};
+
+// Ramp indices of a padded focal gradient: the ratio runs from the focal point to the circle
+// along the ray through the pixel. Written without branches so it runs four pixels at a time with
+// AVX2; both versions give the same indices.
+template <bool Wide> inline void FocalPadBody(int x, int n, RowMap m, double f, int32_t* out)
+{
+    const double c = f * f - 1;
+    for (int i = 0; i < n; ++i) {
+        const double px = x + i + 0.5;
+        const double u = m.m11 * px + m.m21py + m.dx;
+        const double v = m.m12 * px + m.m22py + m.dy;
+        const double gx = u / 16384, gy = v / 16384;
+        const double ddx = gx - f;
+        const double a = ddx * ddx + gy * gy;
+        const double b = f * ddx;
+        const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+        const double ratio = a <= 0 ? 0.0 : s > 0 ? 1 / s : 1.0;
+        const double t = std::clamp(ratio, 0.0, 1.0);
+        const double idx = t * 255 + 0.5;
+        // a NaN ratio gives index 0, as the scalar conversion does
+        out[i] = idx == idx ? std::min(255, std::max(0, int32_t(idx))) : 0;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps as FocalPadBody on four lanes; no operation is fused, so every lane rounds as
+// the scalar code does.
+__attribute__((target("avx2"))) void FocalPadWide(int x, int n, RowMap m, double f, int32_t* out)
+{
+    const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12);
+    const __m256d m21py = _mm256_set1_pd(m.m21py), m22py = _mm256_set1_pd(m.m22py);
+    const __m256d dx = _mm256_set1_pd(m.dx), dy = _mm256_set1_pd(m.dy);
+    const __m256d ff = _mm256_set1_pd(f), cc = _mm256_set1_pd(f * f - 1);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d scale = _mm256_set1_pd(1.0 / 16384), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m11, px), m21py), dx);
+        const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m12, px), m22py), dy);
+        const __m256d gx = _mm256_mul_pd(u, scale), gy = _mm256_mul_pd(v, scale);
+        const __m256d ddx = _mm256_sub_pd(gx, ff);
+        const __m256d a = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(gy, gy));
+        const __m256d b = _mm256_mul_pd(ff, ddx);
+        const __m256d disc = _mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(b, b), _mm256_mul_pd(a, cc)), zero);
+        const __m256d sv = _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(disc), b), a);
+        const __m256d inverse = _mm256_blendv_pd(one, _mm256_div_pd(one, sv), _mm256_cmp_pd(sv, zero, _CMP_GT_OQ));
+        const __m256d ratio = _mm256_blendv_pd(inverse, zero, _mm256_cmp_pd(a, zero, _CMP_LE_OQ));
+        const __m256d t = _mm256_min_pd(_mm256_max_pd(ratio, zero), one);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), idx);
+    }
+    FocalPadBody<false>(x + i, n - i, m, f, out + i);
+}
+#endif
+
+void FocalPadIndices(int x, int n, RowMap m, double f, int32_t* out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return FocalPadWide(x, n, m, f, out);
+#endif
+    FocalPadBody<false>(x, n, m, f, out);
 }
 
 struct SolidSink final : SpanSink {
@@ -103,44 +220,117 @@ struct GradientSink final : SpanSink {
     {
         pixel = (colour >> 24) == 255 ? colour : Over(colour, pixel);
     }
+    // Ramp indices of the pixels x .. x + n - 1 of a row, in a loop without branches.
+    void Indices(int x, int n, double m21py, double m22py, int32_t* out, int& k) const
+    {
+        const QTransform& m = paint.toGradient;
+        const double m11 = m.m11(), m12 = m.m12(), dx = m.dx(), dy = m.dy();
+        const Gradient::Spread spread = paint.spread;
+        const bool repeat = spread == Gradient::Spread::Repeat, reflect = spread == Gradient::Spread::Reflect;
+        const double inv = 1.0 / 16384; // a power of two: the same as dividing
+        switch (paint.kind) {
+        case GradientPaint::Kind::Linear:
+            if (!repeat && !reflect) {
+                for (int i = 0; i < n; ++i) {
+                    const double u = m11 * (x + i + 0.5) + m21py + dx;
+                    // in this order a NaN (a degenerate matrix) lands on 0
+                    const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
+                    out[i] = int32_t(t * 255 + 0.5);
+                }
+                return;
+            }
+            // the spread chosen outside the loop, so the loop body is inlined whole
+            if (repeat) {
+                LinearRepeatIndices(x, n, m11, m21py, dx, out);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const double u = m11 * (x + i + 0.5) + m21py + dx;
+                    out[i] = Index(Spread((u + 16384) * (1.0 / 32768), Gradient::Spread::Reflect));
+                }
+            }
+            return;
+        case GradientPaint::Kind::Radial:
+            if (!repeat && !reflect) {
+                // the index steps where the squared radius crosses a threshold, and neighbours
+                // rarely differ by more than a step: a walk instead of a square root per pixel
+                const auto& step = paint.radialSteps;
+                for (int i = 0; i < n; ++i) {
+                    const double px = x + i + 0.5;
+                    const double u = m11 * px + m21py + dx;
+                    const double v = m12 * px + m22py + dy;
+                    const double q = u * u + v * v;
+                    if (k < 0)
+                        k = RadialIndex(q);
+                    while (k < 255 && q >= step[size_t(k) + 1])
+                        ++k;
+                    while (k > 0 && q < step[size_t(k)])
+                        --k;
+                    out[i] = k;
+                }
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const double px = x + i + 0.5;
+                const double u = m11 * px + m21py + dx;
+                const double v = m12 * px + m22py + dy;
+                out[i] = Index(Spread(Root(u * u + v * v) * inv, spread));
+            }
+            return;
+        case GradientPaint::Kind::Focal:
+            if (!repeat && !reflect) {
+                FocalPadIndices(x, n, {m11, m12, m21py, m22py, dx, dy}, paint.focal, out);
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const double px = x + i + 0.5;
+                const double u = m11 * px + m21py + dx;
+                const double v = m12 * px + m22py + dy;
+                out[i] = Index(Spread(Position(u, v), spread));
+            }
+            return;
+        }
+    }
+    static int32_t Index(double t) { return std::clamp(int(t * 255 + 0.5), 0, 255); }
+    // The ramp index of a padded radial gradient at squared radius q (gradient square units).
+    static int32_t RadialIndex(double q)
+    {
+        const double r = Root(q) * (1.0 / 16384);
+        return std::clamp(int32_t(std::min(1.0, r) * 255 + 0.5), 0, 255);
+    }
+    // sqrt without the errno check that keeps a compiler from a single instruction
+    static double Root(double x)
+    {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+        return std::sqrt(x);
+#endif
+    }
     void Span(int y, int x0, int x1) override
     {
         uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toGradient;
         const double py = y + 0.5;
         // the row's share of the mapping, once per row; the sums keep their order per pixel
-        const double m11 = m.m11(), m12 = m.m12(), m21py = m.m21() * py, m22py = m.m22() * py;
-        const double dx = m.dx(), dy = m.dy();
+        const double m21py = m.m21() * py, m22py = m.m22() * py;
         const auto& ramp = paint.ramp;
-        const Gradient::Spread spread = paint.spread;
-        const bool pad = spread != Gradient::Spread::Repeat && spread != Gradient::Spread::Reflect;
+        const bool opaque = paint.opaque;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-            // the common kinds in loops of their own: the fill of large areas is most of a frame
-            if (paint.kind == GradientPaint::Kind::Linear) {
-                for (int x = a; x < b; ++x) {
-                    const double u = m11 * (x + 0.5) + m21py + dx;
-                    const double t = pad ? std::clamp((u + 16384) / 32768, 0.0, 1.0) : Spread((u + 16384) / 32768, spread);
-                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
+            // indices a chunk at a time, then the colours: the fill of large areas is most of a frame
+            constexpr int Chunk = 256;
+            int32_t index[Chunk];
+            int k = -1; // the last index of the run, where the kind walks from one to the next
+            for (int x = a; x < b; x += Chunk) {
+                const int n = std::min(Chunk, b - x);
+                Indices(x, n, m21py, m22py, index, k);
+                uint32_t* out = row + x;
+                if (opaque) {
+                    for (int i = 0; i < n; ++i)
+                        out[i] = ramp[size_t(index[i])];
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        Put(out[i], ramp[size_t(index[i])]);
                 }
-                return;
-            }
-            if (paint.kind == GradientPaint::Kind::Radial) {
-                for (int x = a; x < b; ++x) {
-                    const double px = x + 0.5;
-                    const double u = m11 * px + m21py + dx;
-                    const double v = m12 * px + m22py + dy;
-                    const double r = std::sqrt(u * u + v * v) / 16384;
-                    const double t = pad ? std::clamp(r, 0.0, 1.0) : Spread(r, spread);
-                    Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
-                }
-                return;
-            }
-            for (int x = a; x < b; ++x) {
-                const double px = x + 0.5;
-                const double u = m11 * px + m21py + dx;
-                const double v = m12 * px + m22py + dy;
-                const double t = Spread(Position(u, v), paint.spread);
-                Put(row[x], ramp[std::clamp(int(t * 255 + 0.5), 0, 255)]);
             }
         });
     }
@@ -254,6 +444,21 @@ void AreaPaints::AddSolid(uint32_t premultiplied)
 
 void AreaPaints::AddGradient(GradientPaint paint)
 {
+    if (paint.kind == GradientPaint::Kind::Radial) {
+        // the least squared radius of each index; RadialIndex only grows with q, so a guess
+        // near the threshold is moved ulp by ulp onto it
+        paint.radialSteps[0] = 0;
+        for (int k = 1; k < 256; ++k) {
+            const double r = (k - 0.5) / 255 * 16384;
+            double q = r * r;
+            while (q > 0 && GradientSink::RadialIndex(q) >= k)
+                q = std::nextafter(q, 0.0);
+            while (GradientSink::RadialIndex(q) < k)
+                q = std::nextafter(q, std::numeric_limits<double>::infinity());
+            paint.radialSteps[size_t(k)] = q;
+        }
+    }
+    paint.opaque = std::all_of(paint.ramp.begin(), paint.ramp.end(), [](uint32_t c) { return c >> 24 == 255; });
     FEntries.push_back({Kind::Gradient, uint32_t(FGradients.size())});
     FGradients.push_back(std::move(paint));
 }

@@ -20,6 +20,8 @@ struct GradientPaint {
     double focal = 0;                 // focal point on the x axis, -1..1 of the radius
     QTransform toGradient;            // device pixels to the gradient square (-16384..16384)
     std::array<uint32_t, 256> ramp{}; // premultiplied colour per ratio
+    bool opaque = false;              // every ramp entry opaque; set when added to AreaPaints
+    std::array<double, 256> radialSteps{}; // Radial: least squared radius of each index; set there too
 };
 
 struct BitmapPaint {

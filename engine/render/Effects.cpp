@@ -74,6 +74,10 @@ struct Plane {
 // One box pass: a box of the given width centred on each cell, its two end cells counted in part
 // so that any width blurs symmetrically. Cells outside the plane count as 0. Across runs along
 // each row; down runs a sum per column moving down the rows, so both read memory in order.
+// A pass keeps whole 8-bit levels, cut down, as a player's integer passes do: the faint ends of
+// a blur fade a level sooner than exact sums would.
+inline float Level(double v) { return float(std::floor(v * 255 + 1e-6) / 255); }
+
 void BoxAcross(Plane& p, double size, std::vector<double>& padded)
 {
     const int r = int(std::floor((size - 1) / 2));
@@ -88,7 +92,7 @@ void BoxAcross(Plane& p, double size, std::vector<double>& padded)
         for (int i = -r; i <= r; ++i)
             sum += c[i];
         for (int x = 0; x < p.w; ++x) {
-            row[x] = float((sum + f * (c[x - r - 1] + c[x + r + 1])) * scale);
+            row[x] = Level((sum + f * (c[x - r - 1] + c[x + r + 1])) * scale);
             sum += c[x + r + 1] - c[x - r];
         }
     }
@@ -111,7 +115,7 @@ void BoxDown(Plane& p, double size, std::vector<double>& sums, Plane& out)
         const float* below = row(y + r + 1);
         for (int x = 0; x < w; ++x) {
             const double ends = (above ? above[x] : 0.0) + (below ? below[x] : 0.0);
-            o[x] = float((sums[size_t(x)] + f * ends) * scale);
+            o[x] = Level((sums[size_t(x)] + f * ends) * scale);
         }
         const float* leaving = row(y - r);
         for (int x = 0; x < w; ++x)

@@ -356,12 +356,14 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
     return Cached(field, [&] {
         ShapeMaker maker;
         const Rect& b = field.bounds;
+        if (field.background.value_or(field.border)) {
+            const uint32_t back = maker.Fill(field.backgroundColor);
+            maker.Rectangle(b.xMin, b.yMin, b.xMax, b.yMax, back);
+        }
         if (field.border) {
-            // White behind, a one-pixel black frame on the bounds: the right and bottom sides
-            // stop one pixel short of the corner they meet.
-            const uint32_t white = maker.Fill(Rgba{255, 255, 255, 255});
-            maker.Rectangle(b.xMin, b.yMin, b.xMax, b.yMax, white);
-            const uint32_t black = maker.Fill(Rgba{0, 0, 0, 255});
+            // A one-pixel frame on the bounds: the right and bottom sides stop one pixel short of
+            // the corner they meet.
+            const uint32_t black = maker.Fill(field.borderColor);
             maker.Rectangle(b.xMin, b.yMin, b.xMax + 20.0, b.yMin + 20.0, black);
             maker.Rectangle(b.xMin, b.yMin, b.xMin + 20.0, b.yMax + 20.0, black);
             maker.Rectangle(b.xMax, b.yMin, b.xMax + 20.0, b.yMax, black);

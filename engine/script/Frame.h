@@ -38,6 +38,9 @@ Object* EnsureLocals(Frame& f);
 // The clip side of property access (MovieClip.cpp).
 bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out);
 bool ClipSet(Vm& vm, Object* clip, const std::string& name, const Value& v);
+bool FieldGet(Vm& vm, Object* field, const std::string& name, Value& out);
+bool FieldSet(Vm& vm, Object* field, const std::string& name, const Value& v);
+Value CreateTextField(Vm& vm, Object* self, Args& args);
 // A timeline's property by GetProperty/SetProperty index.
 Value TimelineProperty(Vm& vm, ActionTimeline* t, int index);
 void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v);

@@ -375,14 +375,21 @@ Outcome Interp::RunRange(size_t start, size_t end)
                 t->Remove();
             break;
         case ActionStartDrag: {
-            Pop();
-            Pop();
-            if (vm.ToBoolean(Pop()))
-                for (int i = 0; i < 4; ++i)
-                    Pop();
+            const Value target = Pop();
+            const bool lock = vm.ToBoolean(Pop());
+            double bounds[4];
+            const bool constrain = vm.ToBoolean(Pop());
+            if (constrain)
+                for (int i = 3; i >= 0; --i)
+                    bounds[i] = vm.ToNumber(Pop());
+            if (ActionTimeline* t = TargetOf(target))
+                t->StartDrag(lock, constrain ? bounds : nullptr);
             break;
         }
-        case ActionEndDrag: break;
+        case ActionEndDrag:
+            if (ActionTimeline* t = f.target ? f.target : f.original)
+                t->StopDrag();
+            break;
         case ActionTargetPath: {
             Value v = Pop();
             ActionTimeline* t = v.IsObject() ? vm.TimelineOf(v.object) : nullptr;

@@ -225,7 +225,6 @@ Value TimelineProperty(Vm& vm, ActionTimeline* t, int index)
     case 17: return Value(1.0);
     case 18: return Value(5.0);
     case 19: return Value("HIGH");
-    case 20: case 21: return Value(0.0);
     default: {
         double v = 0;
         if (t->GetProperty(index, v))
@@ -321,6 +320,25 @@ bool ClipSet(Vm& vm, Object* clip, const std::string& name, const Value& v)
     return true;
 }
 
+static Value StartDrag(Vm& vm, Object* self, Args& args)
+{
+    if (ActionTimeline* t = Self(vm, self)) {
+        double bounds[4];
+        const bool constrain = args.size() >= 5;
+        for (int i = 0; constrain && i < 4; ++i)
+            bounds[i] = vm.ToNumber(args[size_t(i) + 1]);
+        t->StartDrag(vm.ToBoolean(Arg(args, 0)), constrain ? bounds : nullptr);
+    }
+    return Value();
+}
+
+static Value StopDrag(Vm& vm, Object* self, Args&)
+{
+    if (ActionTimeline* t = Self(vm, self))
+        t->StopDrag();
+    return Value();
+}
+
 void InstallMovieClip(Vm& vm)
 {
     vm.clipProto = vm.NewObject();
@@ -328,6 +346,7 @@ void InstallMovieClip(Vm& vm)
     Declare(vm, vm.clipProto, {
         {"play", Play},
         {"stop", Stop},
+        {"createTextField", CreateTextField},
         {"nextFrame", NextFrame},
         {"prevFrame", PrevFrame},
         {"gotoAndPlay", GotoAndPlay},
@@ -344,8 +363,8 @@ void InstallMovieClip(Vm& vm)
         {"hitTest", HitTest},
         {"getBytesLoaded", GetBytes},
         {"getBytesTotal", GetBytes},
-        {"startDrag", Nothing},
-        {"stopDrag", Nothing},
+        {"startDrag", StartDrag},
+        {"stopDrag", StopDrag},
         {"setMask", Nothing},
     });
     vm.Define(vm.global, "MovieClip", Value(ctor));

@@ -40,6 +40,9 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallDate(*this);
     InstallMovieClip(*this);
     InstallStage(*this);
+    InstallInput(*this);
+    InstallTextField(*this);
+    InstallColor(*this);
 }
 
 Vm::~Vm()
@@ -111,7 +114,7 @@ void Declare(Vm& vm, Object* o, const std::vector<Declaration>& table)
 void Vm::Collect()
 {
     std::vector<Object*> work = {global, objectProto, functionProto, arrayProto, stringProto, numberProto,
-                                 booleanProto, dateProto, clipProto, errorProto, objectCtor, arrayCtor, functionCtor};
+                                 booleanProto, dateProto, clipProto, textFieldProto, textFormatProto, errorProto, objectCtor, arrayCtor, functionCtor};
     auto value = [&](const Value& v) {
         if (v.type == Value::Type::Object && v.object)
             work.push_back(v.object);
@@ -124,6 +127,15 @@ void Vm::Collect()
     }
     for (const auto& [name, c] : registeredClasses)
         work.push_back(c);
+    // Text field objects live while their timeline does, so a field keeps its script properties.
+    for (auto it = fieldObjects.begin(); it != fieldObjects.end();) {
+        if (!it->second->clipRoot && it->second->clipAlive.expired()) {
+            it = fieldObjects.erase(it);
+        } else {
+            work.push_back(it->second);
+            ++it;
+        }
+    }
     if (FHost)
         FHost->Roots(work);
     for (Frame* f : FFrames) {
@@ -215,6 +227,12 @@ Value Vm::GetProperty(Object* o, const std::string& name)
             return v;
         break;
     }
+    case Object::Kind::Text: {
+        Value v;
+        if (FieldGet(*this, o, name, v))
+            return v;
+        break;
+    }
     default: break;
     }
     if (name.size() == 9 && name == "__proto__")
@@ -227,9 +245,12 @@ Value Vm::GetProperty(Object* o, const std::string& name)
         return p->value;
     }
     if (o->kind == Object::Kind::Clip) {
-        if (ActionTimeline* t = TimelineOf(o))
+        if (ActionTimeline* t = TimelineOf(o)) {
             if (ActionTimeline* c = t->Child(name, caseSensitive))
                 return Value(ClipObject(*c));
+            if (t->Field(name, caseSensitive))
+                return Value(FieldObject(*t, name));
+        }
     }
     return Value();
 }
@@ -281,7 +302,12 @@ bool Vm::HasProperty(Object* o, const std::string& name)
         Value v;
         if (ClipGet(*this, o, name, v))
             return true;
-        if (ActionTimeline* t = TimelineOf(o); t && t->Child(name, caseSensitive))
+        if (ActionTimeline* t = TimelineOf(o); t && (t->Child(name, caseSensitive) || t->Field(name, caseSensitive)))
+            return true;
+    }
+    if (o->kind == Object::Kind::Text) {
+        Value v;
+        if (FieldGet(*this, o, name, v))
             return true;
     }
     if (o->kind == Object::Kind::Array) {
@@ -314,6 +340,10 @@ void Vm::SetProperty(Object* o, const std::string& name, Value v)
         break;
     case Object::Kind::Clip:
         if (ClipSet(*this, o, name, v))
+            return;
+        break;
+    case Object::Kind::Text:
+        if (FieldSet(*this, o, name, v))
             return;
         break;
     default: break;

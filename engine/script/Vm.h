@@ -3,6 +3,7 @@
 // timelines the display list lends it (ActionTimeline).
 #pragma once
 #include "engine/script/Object.h"
+#include "engine/swf/TextRecords.h"
 
 #include <chrono>
 #include <functional>
@@ -31,6 +32,17 @@ struct Limits {
     static constexpr size_t MaxStringLength = 1 << 20;
     static constexpr size_t MaxArrayLength = 1 << 22;
     static constexpr int MaxPrototypeChain = 256;
+};
+
+// A text field on a timeline as scripts see it; null pointers when there is none. A script changes
+// the field by putting a changed copy of its definition in `character`.
+struct FieldRef {
+    std::shared_ptr<const Character>* character = nullptr;
+    Matrix* matrix = nullptr;
+    ColorTransform* color = nullptr;
+    bool* visible = nullptr;
+    int depth = 0;
+    explicit operator bool() const { return character != nullptr; }
 };
 
 // What a script may ask of a timeline (a sprite instance or the root). Frames are 1-based.
@@ -67,6 +79,18 @@ public:
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
+    // startDrag: the clip follows the mouse (its origin on it, or keeping its distance), kept within
+    // bounds (left, top, right, bottom in its parent's pixels) when given; one clip at a time.
+    virtual void StartDrag(bool /*lockCenter*/, const double* /*bounds*/) {}
+    virtual void StopDrag() {}
+    // The colour transform of this timeline's placement (null for the root).
+    virtual ColorTransform* Colors() { return nullptr; }
+    // Text fields among this timeline's children, by instance name.
+    virtual FieldRef Field(const std::string& /*name*/, bool /*caseSensitive*/) { return {}; }
+    virtual bool CreateField(const std::string& /*name*/, int /*depth*/, const Rect& /*bounds*/) { return false; }
+    virtual bool RemoveField(const std::string& /*name*/) { return false; }
+    // The movie's font of that name, for TextFormat.font; 0 when there is none.
+    virtual uint16_t FontByName(const std::string& /*name*/) { return 0; }
 };
 
 // What the machine asks of the player around it.
@@ -147,6 +171,13 @@ public:
     Object* NewArray(std::vector<Value> elements = {});
     Object* NewNative(NativeFunction fn, Object* prototype = nullptr);
     Object* ClipObject(ActionTimeline& t);          // the script object of a timeline
+    // The script object of a text field on a timeline (one per field while its timeline lives),
+    // and the field behind one.
+    Object* FieldObject(ActionTimeline& parent, const std::string& name);
+    FieldRef FieldOf(Object* field);
+    // A variable by path as a text field's `variable` names it ("score", "_root.a.b", "/a:b").
+    bool GetVariablePath(ActionTimeline* from, const std::string& path, Value& out);
+    void SetVariablePath(ActionTimeline* from, const std::string& path, Value v);
     ActionTimeline* TimelineOf(Object* clip);       // null when it left the stage
     std::string TargetPath(ActionTimeline* t, bool slashes);
     ActionTimeline* ResolvePath(ActionTimeline* from, const std::string& path);
@@ -170,6 +201,8 @@ public:
     Object* booleanProto = nullptr;
     Object* dateProto = nullptr;
     Object* clipProto = nullptr;
+    Object* textFieldProto = nullptr;
+    Object* textFormatProto = nullptr;
     Object* errorProto = nullptr;
     Object* objectCtor = nullptr;
     Object* arrayCtor = nullptr;
@@ -181,6 +214,8 @@ public:
     uint32_t random = 0x2545F491;
     std::vector<std::string> log;  // what trace() wrote when no host listens
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
+    std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
+    std::map<std::pair<void*, std::string>, Object*> fieldObjects;
     // Runs the intervals due by now (the player calls it once per frame).
     void RunIntervals(double nowMs);
 
@@ -225,6 +260,9 @@ void InstallGlobals(Vm& vm);
 void InstallDate(Vm& vm);
 void InstallMovieClip(Vm& vm);
 void InstallStage(Vm& vm);
+void InstallInput(Vm& vm);
+void InstallTextField(Vm& vm);
+void InstallColor(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {

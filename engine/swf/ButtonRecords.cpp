@@ -4,13 +4,17 @@
 
 namespace swf {
 
-std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r)
+std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r, int swfVersion)
 {
     auto button = std::make_shared<ButtonCharacter>(id, code);
     button->buttonVersion = code == 34 ? 2 : 1;
+    size_t actionOffset = 0;
     if (button->buttonVersion == 2) {
         button->trackAsMenu = r.U8() & 0x01;
-        r.U16(); // offset of the condition actions
+        const size_t at = r.Position();
+        actionOffset = r.U16();
+        if (actionOffset)
+            actionOffset += at;
     }
     for (;;) {
         const uint8_t flags = r.U8();
@@ -34,14 +38,42 @@ std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r)
         button->records.push_back(std::move(rec));
     }
     BuildUpState(*button);
+    // Damaged actions cost the button its actions, never its pictures.
+    try {
+        if (button->buttonVersion == 1) {
+            ButtonCharacter::CondAction a;
+            a.conditions = CondOverDownToOverUp;
+            a.actions = std::make_shared<const ActionBlock>(ReadActionBlock(r, swfVersion));
+            button->actions.push_back(std::move(a));
+        } else if (actionOffset >= r.Position() && actionOffset < r.Size()) {
+            r.Skip(actionOffset - r.Position());
+            for (int guard = 0; guard < 4096 && !r.AtEnd(); ++guard) {
+                const size_t start = r.Position();
+                const uint16_t size = r.U16();
+                const uint8_t a = r.U8(), b = r.U8();
+                ButtonCharacter::CondAction c;
+                c.conditions = uint16_t(a | (b & 1) << 8);
+                c.keyCode = b >> 1;
+                const size_t end = size ? std::min(r.Size(), start + size) : r.Size();
+                Reader body = r.Sub(end - r.Position());
+                c.actions = std::make_shared<const ActionBlock>(ReadActionBlock(body, swfVersion));
+                button->actions.push_back(std::move(c));
+                if (size == 0)
+                    break;
+            }
+        }
+    } catch (const DecodeError&) {
+    }
     return button;
 }
 
-void BuildUpState(ButtonCharacter& button)
+namespace {
+
+void BuildState(ButtonCharacter& button, Timeline& timeline, bool ButtonRecord::*state)
 {
     Frame frame;
     for (const ButtonRecord& rec : button.records) {
-        if (!rec.up)
+        if (!(rec.*state))
             continue;
         PlaceObject p;
         p.version = 2;
@@ -61,9 +93,18 @@ void BuildUpState(ButtonCharacter& button)
         }
         frame.tags.push_back(std::move(p));
     }
-    button.upState.frames.clear();
-    button.upState.frames.push_back(std::move(frame));
-    button.upState.headerFrameCount = 1;
+    timeline.frames.clear();
+    timeline.frames.push_back(std::move(frame));
+    timeline.headerFrameCount = 1;
+}
+
+} // namespace
+
+void BuildUpState(ButtonCharacter& button)
+{
+    BuildState(button, button.upState, &ButtonRecord::up);
+    BuildState(button, button.overState, &ButtonRecord::over);
+    BuildState(button, button.downState, &ButtonRecord::down);
 }
 
 const Timeline* PlayedTimeline(const Character& c)

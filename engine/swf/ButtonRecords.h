@@ -24,11 +24,25 @@ struct ButtonCharacter : Character {
     std::vector<ButtonRecord> records;
     std::optional<ColorTransform> buttonCxform; // DefineButtonCxform, for DefineButton (1)
     Timeline upState;                           // PlaceObject tags of the up-state records
+    Timeline overState, downState;              // the same for the over and down states
+    struct CondAction {
+        uint16_t conditions = 0; // OverDownToIdle 0x100 .. IdleToOverDown 0x80 (the tag's bit order)
+        int keyCode = 0;         // CondKeyPress, 0 for none
+        std::shared_ptr<const ActionBlock> actions;
+    };
+    std::vector<CondAction> actions;            // DefineButton: one, on OverDownToOverUp
 };
 
-// After the character id; code 7 or 34. Button actions are not kept: mouse events are later work.
-std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r);
-// (Re)builds upState from the records and the colour transform.
+// Transition bits of a condition action.
+enum ButtonCondition : uint16_t {
+    CondIdleToOverUp = 0x01, CondOverUpToIdle = 0x02, CondOverUpToOverDown = 0x04, CondOverDownToOverUp = 0x08,
+    CondOverDownToOutDown = 0x10, CondOutDownToOverDown = 0x20, CondOutDownToIdle = 0x40,
+    CondIdleToOverDown = 0x80, CondOverDownToIdle = 0x100,
+};
+
+// After the character id; code 7 or 34; `swfVersion` reads the actions.
+std::shared_ptr<ButtonCharacter> ReadButton(int code, uint16_t id, Reader& r, int swfVersion = 8);
+// (Re)builds the state timelines from the records and the colour transform.
 void BuildUpState(ButtonCharacter& button);
 
 } // namespace swf

@@ -87,4 +87,27 @@ std::shared_ptr<EditTextCharacter> ReadDefineEditText(uint16_t id, Reader& r)
     return e;
 }
 
+std::shared_ptr<EditTextCharacter> CopyEditText(const EditTextCharacter& f)
+{
+    auto e = std::make_shared<EditTextCharacter>(f.id);
+    e->bounds = f.bounds;
+    e->wordWrap = f.wordWrap; e->multiline = f.multiline; e->password = f.password; e->readOnly = f.readOnly;
+    e->autoSize = f.autoSize; e->noSelect = f.noSelect; e->border = f.border; e->wasStatic = f.wasStatic;
+    e->html = f.html; e->useOutlines = f.useOutlines;
+    e->fontId = f.fontId;
+    e->fontClass = f.fontClass;
+    e->height = f.height;
+    e->color = f.color;
+    e->maxLength = f.maxLength;
+    e->hasLayout = f.hasLayout;
+    e->align = f.align;
+    e->leftMargin = f.leftMargin; e->rightMargin = f.rightMargin; e->indent = f.indent; e->leading = f.leading;
+    e->variableName = f.variableName;
+    e->initialText = f.initialText;
+    e->background = f.background;
+    e->backgroundColor = f.backgroundColor;
+    e->borderColor = f.borderColor;
+    return e;
+}
+
 } // namespace swf

@@ -45,7 +45,15 @@ struct EditTextCharacter : Character {
     int16_t leading = 0;
     std::string variableName;
     std::optional<std::string> initialText;
+    // What scripts may change beyond the tag's flags: the tag's border flag draws both a white
+    // background and a black frame; a script sets each alone and in any colour.
+    std::optional<bool> background;     // unset: as the border flag
+    Rgba backgroundColor{255, 255, 255, 255};
+    Rgba borderColor{0, 0, 0, 255};
 };
+
+// A field's definition copied for a script to change (the copy draws anew).
+std::shared_ptr<EditTextCharacter> CopyEditText(const EditTextCharacter& field);
 
 // DefineText (11) / DefineText2 (33) after the character id.
 std::shared_ptr<TextCharacter> ReadDefineText(int code, uint16_t id, Reader& r);

@@ -223,7 +223,7 @@ void ReadTag(int code, Reader& r, MovieDefinition& movie, Frame& frame, int nest
     }
     case TagDefineButton: case TagDefineButton2: {
         uint16_t id = r.U16();
-        Define(movie, frame, ReadButton(code, id, r));
+        Define(movie, frame, ReadButton(code, id, r, movie.version));
         return;
     }
     case TagDefineButtonCxform: {

@@ -4,11 +4,13 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
@@ -22,6 +24,9 @@ namespace {
 // very high rates would only starve the event loop.
 constexpr double kDefaultFrameRate = 12.0;
 constexpr double kMaxFrameRate = 120.0;
+// Frames a tick may skip to catch the picture up with its stream sound.
+constexpr int kMaxCatchUpFrames = 8;
+constexpr int kMixRate = 44100;
 
 swf::Quality QualityFromText(const QString& text)
 {
@@ -43,12 +48,15 @@ struct TShockwaveFlash::LoadGuard {
 };
 
 TShockwaveFlash::TShockwaveFlash(QWidget* parent)
-    : QWidget(parent), FGuard(std::make_shared<LoadGuard>())
+    : QWidget(parent), FGuard(std::make_shared<LoadGuard>()),
+      FMixer(std::make_unique<audio::Mixer>(kMixRate))
 {
     FGuard->control = this;
     setObjectName(QStringLiteral("ShockwaveFlash1"));
     setAccessibleName(tr("Movie preview"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);            // rollovers need moves without a button held
+    setFocusPolicy(Qt::ClickFocus);    // keys reach the movie once the user clicked into it
     FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TShockwaveFlash::Tick);
 }
@@ -76,7 +84,7 @@ void TShockwaveFlash::setMovie(const QString& movie)
         || trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         // Web addresses come with the download work; until then they fail like a bad file.
         const QString reason = tr("Movies from web addresses cannot be played yet: %1").arg(trimmed);
-        QMetaObject::invokeMethod(this, [this, generation, reason] { Loaded(generation, nullptr, reason); },
+        QMetaObject::invokeMethod(this, [this, generation, reason] { Loaded(generation, nullptr, nullptr, reason); },
                                   Qt::QueuedConnection);
         return;
     }
@@ -85,9 +93,12 @@ void TShockwaveFlash::setMovie(const QString& movie)
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     QThreadPool::globalInstance()->start([guard, file, generation] {
         std::shared_ptr<const swf::MovieDefinition> movie;
+        std::shared_ptr<const audio::SoundBank> sounds;
         QString error;
         try {
             movie = swf::LoadMovie(file);
+            // Sounds decode here too, before the first frame is shown.
+            sounds = audio::DecodeMovieSounds(*movie);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         } catch (...) {
@@ -95,13 +106,14 @@ void TShockwaveFlash::setMovie(const QString& movie)
         }
         std::lock_guard lock(guard->mutex);
         if (TShockwaveFlash* control = guard->control.data())
-            QMetaObject::invokeMethod(control, [control, generation, movie, error] {
-                control->Loaded(generation, movie, error);
+            QMetaObject::invokeMethod(control, [control, generation, movie, sounds, error] {
+                control->Loaded(generation, movie, sounds, error);
             }, Qt::QueuedConnection);
     });
 }
 
-void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie, const QString& error)
+void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie,
+                             std::shared_ptr<const audio::SoundBank> sounds, const QString& error)
 {
     if (generation != FGeneration)
         return;   // a later Movie replaced this one
@@ -117,6 +129,20 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
         emit OnLoadFailed(FErrorText);
         return;
     }
+    if (sounds && (!sounds->sounds.empty() || !sounds->streams.empty())) {
+        FSounds = std::move(sounds);
+        FMovieSound = std::make_unique<audio::MovieSound>(FSounds, *FMixer);
+        FPlayer->SetSoundSink([this](const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame) {
+            if (FSoundEnabled)
+                FMovieSound->OnTag(tag, timeline, frame);
+        });
+        // The player ran frame 1 before it had somewhere to send its sounds.
+        const swf::Timeline& root = FPlayer->Movie().timeline;
+        if (!root.frames.empty() && FSoundEnabled)
+            for (const swf::ControlTag& tag : root.frames.front().tags)
+                if (const auto* t = std::get_if<swf::UnknownTag>(&tag))
+                    FMovieSound->OnTag(*t, &root, 1);
+    }
     FZoom = 1.0;
     FReadyState = 4;
     FPlaying = true;   // loading a movie starts it, as the hosts expect
@@ -129,6 +155,11 @@ void TShockwaveFlash::Unload()
 {
     ++FGeneration;
     FTimer.stop();
+    StopSounds();
+    if (FOutput)
+        FOutput->Stop();
+    FMovieSound.reset();
+    FSounds.reset();
     FPlayer.reset();
     FPlaying = false;
     FReadyState = 0;
@@ -219,6 +250,7 @@ void TShockwaveFlash::GotoFrame(int frame)
 {
     if (!FPlayer)
         return;
+    StopSounds();
     FPlayer->GotoFrame(std::clamp(frame, 1, FPlayer->TotalFrames()));
     update();
 }
@@ -229,15 +261,84 @@ void TShockwaveFlash::Tick()
         FTimer.stop();
         return;
     }
-    if (!FPlayer->Advance(FLoop)) {
-        FPlaying = false;   // the last frame, without looping
-        FTimer.stop();
+    const int steps = StepsForSound();
+    for (int i = 0; i < steps; ++i)
+        if (!FPlayer->Advance(FLoop)) {
+            FPlaying = false;   // the last frame, without looping
+            FTimer.stop();
+            UpdateSound();
+            break;
+        }
+    if (steps > 0)
+        update();
+}
+
+void TShockwaveFlash::setVolume(int percent)
+{
+    FVolume = std::clamp(percent, 0, 100);
+    FMixer->SetVolume(FVolume / 100.0);
+}
+
+void TShockwaveFlash::setSound(bool on)
+{
+    FSoundEnabled = on;
+    UpdateSound();
+}
+
+void TShockwaveFlash::StopSounds()
+{
+    FMixer->StopAll();
+}
+
+void TShockwaveFlash::UpdateSound()
+{
+    const bool wanted = FPlaying && FPlayer && FMovieSound && FSoundEnabled;
+    if (!wanted) {
+        StopSounds();
+        if (FOutput && FOutput->Running())
+            FOutput->Stop();
+        return;
     }
-    update();
+    if (FSoundFailed)
+        return;
+    if (!FOutput)
+        FOutput = CreateAudioOutput();
+    if (!FOutput || FOutput->Running())
+        return;
+    audio::Mixer* mixer = FMixer.get();
+    if (!FOutput->Start([mixer](int16_t* out, size_t frames) { mixer->Mix(out, frames); })) {
+        FSoundFailed = true; // said once; the movie plays on silently
+        emit SoundUnavailable(tr("No sound server is running: movies play without sound (%1)")
+                                  .arg(QString::fromStdString(FOutput->Error())));
+    }
+}
+
+int TShockwaveFlash::StepsForSound() const
+{
+    if (!FMovieSound || !FOutput || !FOutput->Running())
+        return 1;
+    const swf::Timeline* root = &FPlayer->Movie().timeline;
+    const int voice = FMovieSound->StreamVoice(root);
+    auto it = FSounds->streams.find(root);
+    if (!voice || it == FSounds->streams.end())
+        return 1;
+    const auto position = FMixer->VoicePosition(voice);
+    if (!position)
+        return 1;
+    // What is heard now lags what was mixed by the output's queue.
+    const double heard = *position - double(FOutput->LatencyFrames()) * it->second.pcm->rate / FMixer->OutputRate();
+    const int soundFrame = it->second.FrameAt(heard) + 1;
+    if (soundFrame < 1)
+        return 1;
+    const int behind = soundFrame - FPlayer->CurrentFrame();
+    const_cast<TShockwaveFlash*>(this)->FStreamDrift = behind;
+    // Ahead: wait for the sound; behind: skip frames to catch up.
+    return std::clamp(behind, 0, kMaxCatchUpFrames);
 }
 
 void TShockwaveFlash::UpdateTimer()
 {
+    UpdateSound();
     if (!FPlaying || !FPlayer) {
         FTimer.stop();
         return;
@@ -275,11 +376,142 @@ void TShockwaveFlash::paintEvent(QPaintEvent*)
     PaintTo(painter, rect());
 }
 
+QPointF TShockwaveFlash::StagePoint(const QPointF& widgetPos) const
+{
+    if (!FPlayer)
+        return {};
+    const swf::Rect stage = FPlayer->Stage();
+    bool invertible = false;
+    const QTransform toStage = swf::StageTransform(stage, QRectF(rect()), Options()).inverted(&invertible);
+    if (!invertible)
+        return {};
+    const QPointF twips = toStage.map(widgetPos);
+    return {(twips.x() - stage.xMin) / 20.0, (twips.y() - stage.yMin) / 20.0};
+}
+
+void TShockwaveFlash::FlashKey(int qtKey, const QString& text, int& code, int& ascii)
+{
+    code = 0;
+    ascii = text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 0x7f ? text[0].unicode() : 0;
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        code = 'A' + (qtKey - Qt::Key_A);
+    } else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        code = '0' + (qtKey - Qt::Key_0);
+    } else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F15) {
+        code = 112 + (qtKey - Qt::Key_F1);
+    } else {
+        static const struct { int qt, code, ascii; } keys[] = {
+            {Qt::Key_Backspace, 8, 8}, {Qt::Key_Tab, 9, 9}, {Qt::Key_Return, 13, 13}, {Qt::Key_Enter, 13, 13},
+            {Qt::Key_Shift, 16, 0}, {Qt::Key_Control, 17, 0}, {Qt::Key_Alt, 18, 0}, {Qt::Key_CapsLock, 20, 0},
+            {Qt::Key_Escape, 27, 27}, {Qt::Key_Space, 32, 32}, {Qt::Key_PageUp, 33, 0}, {Qt::Key_PageDown, 34, 0},
+            {Qt::Key_End, 35, 0}, {Qt::Key_Home, 36, 0}, {Qt::Key_Left, 37, 0}, {Qt::Key_Up, 38, 0},
+            {Qt::Key_Right, 39, 0}, {Qt::Key_Down, 40, 0}, {Qt::Key_Insert, 45, 0}, {Qt::Key_Delete, 46, 127},
+            {Qt::Key_Semicolon, 186, -1}, {Qt::Key_Equal, 187, -1}, {Qt::Key_Comma, 188, -1},
+            {Qt::Key_Minus, 189, -1}, {Qt::Key_Period, 190, -1}, {Qt::Key_Slash, 191, -1},
+            {Qt::Key_QuoteLeft, 192, -1}, {Qt::Key_BracketLeft, 219, -1}, {Qt::Key_Backslash, 220, -1},
+            {Qt::Key_BracketRight, 221, -1}, {Qt::Key_Apostrophe, 222, -1}};
+        for (const auto& k : keys)
+            if (k.qt == qtKey) {
+                code = k.code;
+                if (k.ascii >= 0)
+                    ascii = k.ascii;
+                break;
+            }
+    }
+}
+
+// The pointer shows what the movie says about the place under it.
+void TShockwaveFlash::AfterInput()
+{
+    if (FPlayer && FPlayer->MouseHidden())
+        setCursor(Qt::BlankCursor);
+    else if (FPlayer && FPlayer->HandCursor())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    update();
+}
+
 void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::RightButton) {
         emit RightButtonDown(event->globalPosition().toPoint());
-    event->ignore();   // the control has no menu of its own: the host decides
+        event->ignore();   // the control has no menu of its own: the host decides
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseDown(p.x(), p.y());
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseUp(p.x(), p.y());
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FPlayer) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseMove(p.x(), p.y());
+    AfterInput();
+}
+
+void TShockwaveFlash::wheelEvent(QWheelEvent* event)
+{
+    // Zooming with Ctrl and the wheel stays the host's.
+    if (!FPlayer || !hasFocus() || (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    const int lines = event->angleDelta().y() / 40; // about three lines a notch
+    if (lines != 0)
+        FPlayer->MouseWheel(lines);
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::keyPressEvent(QKeyEvent* event)
+{
+    int code = 0, ascii = 0;
+    FlashKey(event->key(), event->text(), code, ascii);
+    // Keys with Ctrl or Alt are the host's shortcuts.
+    if (!FPlayer || code == 0 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
+    FPlayer->KeyDown(code, ascii);
+    AfterInput();
+    event->accept();
+}
+
+void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event)
+{
+    int code = 0, ascii = 0;
+    FlashKey(event->key(), event->text(), code, ascii);
+    if (!FPlayer || code == 0 || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    FPlayer->KeyUp(code, ascii);
+    AfterInput();
+    event->accept();
 }
 
 void TShockwaveFlash::contextMenuEvent(QContextMenuEvent* event)

@@ -5,7 +5,9 @@
 // cannot be decoded never reaches 4: OnLoadFailed and ErrorText() give the reason.
 #pragma once
 
+#include "engine/audio/MovieSound.h"
 #include "engine/display/Player.h"
+#include "platform/audio/AudioOutput.h"
 #include "engine/render/Renderer.h"
 
 #include <QRect>
@@ -61,6 +63,24 @@ public:
     void GotoFrame(int frame);   // 1-based, clamped to 1..TotalFrames
     int CurrentFrame() const;    // 1-based; 0 with no movie
 
+    // A point of the widget in stage pixels, through the scale mode, zoom and letterbox.
+    QPointF StagePoint(const QPointF& widgetPos) const;
+    // The key code and character a movie's scripts see for a key; code 0 for keys they never see.
+    static void FlashKey(int qtKey, const QString& text, int& code, int& ascii);
+
+    // Sound: the movie's sounds go to the desktop's sound server through an output opened with
+    // the first movie that has sound. Without one the movie plays silently.
+    bool SoundOutputAvailable() const { return FOutput && !FSoundFailed; }
+    // Off for controls that only show frames (captures, prints): they must not play a second copy.
+    bool Sound() const { return FSoundEnabled; }
+    void setSound(bool on);
+    int Volume() const { return FVolume; }           // 0..100
+    void setVolume(int percent);
+    const audio::Mixer& SoundMixer() const { return *FMixer; }
+    const audio::SoundBank* Sounds() const { return FSounds.get(); }
+    // The picture's lag behind its stream sound when it was last measured, in frames (+: behind).
+    double StreamDrift() const { return FStreamDrift; }
+
     // Draws the current frame at the size of `target` into any painter, also while hidden.
     void PaintTo(QPainter& painter, const QRect& target) const;
     void PaintTo(QPainter& painter) const { PaintTo(painter, rect()); }
@@ -71,19 +91,31 @@ signals:
     // A right-button press, before the control does anything with it; the event itself is
     // left unaccepted so it also travels on to the parent.
     void RightButtonDown(const QPoint& globalPos);
+    // Sent once per control when a movie has sound and no sound server takes it.
+    void SoundUnavailable(const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct LoadGuard;
     void Unload();
-    void Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie, const QString& error);
+    void Loaded(unsigned generation, std::shared_ptr<const swf::MovieDefinition> movie,
+                std::shared_ptr<const audio::SoundBank> sounds, const QString& error);
+    void UpdateSound();       // output running while a movie with sound plays
+    void StopSounds();        // at once: pause, seek, unload
+    int StepsForSound() const; // frames to advance so the picture follows its stream sound
     void Tick();
     void UpdateTimer();
     swf::RenderOptions Options() const;
+    void AfterInput();
 
     QString FMovie;
     int FScaleMode = 0;
@@ -98,4 +130,13 @@ private:
     QTimer FTimer;
     unsigned FGeneration = 0;
     std::shared_ptr<LoadGuard> FGuard;
+    // Sound: the output pulls from the mixer on its own thread, so it goes first.
+    std::unique_ptr<audio::Mixer> FMixer;
+    std::shared_ptr<const audio::SoundBank> FSounds;
+    std::unique_ptr<audio::MovieSound> FMovieSound;
+    int FVolume = 100;
+    bool FSoundEnabled = true;
+    bool FSoundFailed = false;
+    double FStreamDrift = 0;
+    std::unique_ptr<TAudioOutput> FOutput;
 };

@@ -289,7 +289,7 @@ const Button Buttons[] = {
     {"ToolBar1", "ToolButton12", "Next", true, ""},
     {"ToolBar1", "ToolButton13", "Search", true, ""},
     {"ToolBar1", "ToolButton17", "-", true, ""},
-    {"ToolBar1", "ToolButton1", "Download", false, ""},
+    {"ToolBar1", "ToolButton1", "Download", true, ""},
     {"ToolBar1", "ToolButton2", "Print", true, ""},
     {"ToolBar1", "ToolButton15", "Mail", true, ""},
     {"ToolBar1", "ToolButton5", "   Options   ", true, ""},
@@ -362,6 +362,8 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         "ExportMP31",
         // printing and frame capture
         "PrintSetup1", "Print1", "ToolButton2", "CaptureScreen1", "BrowseCaptureFolder1",
+        // web download
+        "DownloadFlash1", "ToolButton1", "BrowseDownloadFolder1",
         // help and about
         "Contents1", "KeyBorad1", "MoviscopeHomepage1", "CheckforUpdate1", "About1", "ToolButton4", "ToolButton14",
         // search
@@ -381,7 +383,8 @@ TEST_F(MainWindowTest, OnlyTheCommandsBuiltSoFarAreEnabled)
         EXPECT_EQ(a->isEnabled(), working.count(r.name) == 1) << r.name;
         disabled += !a->isEnabled();
     }
-    EXPECT_GT(disabled, 0);
+    // Every command of the menus and tool bars is built now.
+    EXPECT_EQ(disabled, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // assembler (below) and the trace output a player gives for it.
 #include "engine/display/Player.h"
 #include "tests/support/SwfActions.h"
+#include "tests/support/SwfDefinitions.h"
 #include "tests/support/SwfRecords.h"
 
 #include <gtest/gtest.h>
@@ -482,4 +483,190 @@ TEST(ScriptMemory, GarbageOfEveryFrameIsCollected)
     for (int i = 0; i < 100; ++i)
         p.Advance(true);
     EXPECT_LT(p.Script().LiveObjects(), 60000u); // 200000 made; only the last chains stay
+}
+
+namespace {
+
+// Sprite "mc" as above, a field "field" on the root bound to variable "score" (text "7"), and a
+// field "label" inside "mc" bound to "_root.mc.caption" with no text.
+Bytes FieldDefinitions()
+{
+    Bytes defs = SpriteDefinitions();
+    swftest::EditTextSpec bound;
+    bound.bounds = swftest::Rect(0, 2000, 0, 400);
+    bound.variable = "score";
+    bound.text = "7";
+    swftest::PutBytes(defs, swftest::Tag(37, swftest::DefineEditTextBody(3, bound)));
+    swftest::Place2 p;
+    p.depth = 2;
+    p.characterId = 3;
+    p.matrix = swftest::IdentityMatrix();
+    p.name = "field";
+    swftest::PutBytes(defs, swftest::Tag(26, swftest::PlaceObject2Body(p)));
+    return defs;
+}
+
+std::unique_ptr<Player> FieldPlayer(const std::vector<std::string>& frames)
+{
+    return std::make_unique<Player>(Movie(frames, 6, FieldDefinitions()));
+}
+
+std::string Traced(const Player& p)
+{
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    return out;
+}
+
+const EditTextCharacter* FieldOn(const DisplayList& list, const std::string& name)
+{
+    for (const auto& [depth, obj] : list)
+        if (obj.name == name && obj.character && obj.character->kind == Character::Kind::EditText)
+            return static_cast<const EditTextCharacter*>(obj.character.get());
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ScriptText, FieldsAsObjects)
+{
+    const Case cases[] = {
+        {"TextAndVariableOfAPlacedField", 6,
+         "'field' get 'text' getm trace 'field' get 'variable' getm trace 'field' get typeof trace", "7|score|object"},
+        {"WrittenTextReadsBackAndSetsTheVariable", 6,
+         "'field' get 'text' 'hi' setm 'field' get 'text' getm trace 'score' get trace 'field' get 'length' getm trace",
+         "hi|hi|2"},
+        {"LookProperties", 6,
+         "'field' get 'border' true setm 'field' get 'borderColor' 16711680 setm 'field' get 'background' getm trace "
+         "'field' get 'borderColor' getm trace 'field' get 'textColor' 255 setm 'field' get 'textColor' getm trace "
+         "'field' get 'background' true setm 'field' get 'backgroundColor' 65280 setm "
+         "'field' get 'backgroundColor' getm trace 'field' get 'background' getm trace",
+         "false|16711680|255|65280|true"},
+        {"LayoutFlags", 6,
+         "'field' get 'autoSize' getm trace 'field' get 'autoSize' 'left' setm 'field' get 'autoSize' getm trace "
+         "'field' get 'wordWrap' true setm 'field' get 'multiline' true setm 'field' get 'embedFonts' true setm "
+         "'field' get 'wordWrap' getm trace 'field' get 'multiline' getm trace 'field' get 'embedFonts' getm trace "
+         "'field' get 'scroll' getm trace 'field' get 'maxscroll' getm trace",
+         "none|left|true|true|true|1|1"},
+        {"HtmlTextKeepsTheFormatOfItsFirstRun", 6,
+         "'field' get 'html' true setm 'field' get 'htmlText' '<p><font color=\"#FF0000\">old</font></p>' setm "
+         "'field' get 'text' 'new' setm 'field' get 'htmlText' getm trace 'field' get 'text' getm trace",
+         "<p><font color=\"#FF0000\">new</font></p>|new"},
+        {"CreateTextFieldAndGeometry", 6,
+         "40 100 20 10 4 't' 6 'mc' get 'createTextField' callm typeof trace 'mc' get 't' getm '_x' getm trace "
+         "'mc' get 't' getm '_width' getm trace 0 'mc' get 't' getm 'getDepth' callm trace "
+         "'mc' get 't' getm '_target' getm trace 'mc' get 't' getm 'text' getm tostr 'length' getm trace",
+         "undefined|10|100|4|/mc/t|0"},
+        {"TextFormatAppliesToTheWholeField", 6,
+         "'f' 0 'TextFormat' new set 'f' get 'size' 20 setm 'f' get 'color' 255 setm 'f' get 1 'field' get "
+         "'setTextFormat' callm pop 0 'field' get 'getTextFormat' callm 'size' getm trace "
+         "0 'field' get 'getTextFormat' callm 'color' getm trace 'f' get 'bold' getm trace",
+         "20|255|null"},
+        {"RemoveTextField", 6,
+         "0 'field' get 'removeTextField' callm pop 'field' get typeof trace", "undefined"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Traced(*FieldPlayer({c.script})), c.trace) << c.name;
+    }
+}
+
+TEST(ScriptText, CreateTextFieldReturnsTheFieldFromVersion8)
+{
+    Player p(Movie({"10 10 0 0 1 't' 6 '_root' get 'createTextField' callm '_name' getm trace"}, 8));
+    EXPECT_EQ(Traced(p), "t");
+}
+
+TEST(ScriptText, VariableBindingsBothWays)
+{
+    // The field's text gives an unset variable its value; a variable set later shows in the field,
+    // through a dotted path too; a field on a stopped root follows its variable every tick.
+    auto player = FieldPlayer({"'score' get trace '_level0.score' 'x' 'y' add set", "'score' 42 set", "stop"});
+    Player& p = *player;
+    EXPECT_EQ(Traced(p), "7");
+    ASSERT_NE(FieldOn(p.Root(), "field"), nullptr);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "xy");
+    p.Advance(true);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "42");
+    p.Advance(true);
+    p.Advance(true);
+    EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "42");
+}
+
+namespace {
+
+// One onClipEvent record: 4-byte event flags (version 6 on), size, actions.
+void PutClipEvent(Bytes& out, uint32_t events, const std::string& script)
+{
+    Bytes body = Assembler(script).Body();
+    body.push_back(0);
+    swftest::PutU32(out, events);
+    swftest::PutU32(out, uint32_t(body.size()));
+    swftest::PutBytes(out, body);
+}
+
+} // namespace
+
+TEST(ScriptClipEvents, OrderOfConstructLoadFrameScriptsEnterFrameAndUnload)
+{
+    // Sprite 2 traces on its first frame; placed as "mc" with handlers for construct (0x40000),
+    // load (1), enterFrame (2) and unload (4); the root removes it on frame 3.
+    Bytes spriteTags = DoActionTag("'mc frame 1' trace");
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    Bytes defs = swftest::Tag(39, swftest::DefineSpriteBody(2, 2, spriteTags));
+    swftest::Place2 p;
+    p.depth = 1;
+    p.characterId = 2;
+    p.matrix = swftest::IdentityMatrix();
+    p.name = "mc";
+    Bytes place = swftest::PlaceObject2Body(p);
+    place[0] |= 0x80;
+    Bytes events;
+    swftest::PutU16(events, 0);
+    swftest::PutU32(events, 0x40007);
+    PutClipEvent(events, 0x40000, "'construct' trace");
+    PutClipEvent(events, 0x1, "'load' trace 'this' get '_name' getm trace");
+    PutClipEvent(events, 0x2, "'enter' trace");
+    PutClipEvent(events, 0x4, "'unload' trace");
+    swftest::PutU32(events, 0);
+    swftest::PutBytes(place, events);
+    swftest::PutBytes(defs, swftest::Tag(26, place));
+
+    SwfWriter w(6);
+    w.FrameCount(3);
+    w.RawTagBytes(defs);
+    w.RawTagBytes(DoActionTag("'root 1' trace"));
+    w.ShowFrame();
+    w.ShowFrame();
+    w.RawTagBytes(swftest::Tag(28, swftest::RemoveObject2Body(1)));
+    w.RawTagBytes(DoActionTag("'root 3' trace"));
+    w.ShowFrame();
+    w.End();
+    Player player(DecodeMovie(w.Build()));
+    player.Advance(true);
+    player.Advance(true);
+    // Constructed at once, loaded before its first frame's script, which runs before the script
+    // of the root frame after it; enterFrame before each later frame; a child's frame (looped
+    // back to 1) before its parent's; unload where it is removed, before the script after it.
+    EXPECT_EQ(Traced(player), "construct|load|mc|mc frame 1|root 1|enter|enter|mc frame 1|unload|root 3");
+}
+
+TEST(ScriptColor, SetRGBAndTransformsOnAClip)
+{
+    const Case cases[] = {
+        {"SetRGBReadsBack", 6,
+         "'c' 'mc' get 1 'Color' new set 16711935 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace "
+         "0 'c' get 'getTransform' callm 'ra' getm trace",
+         "16711935|0"},
+        {"SetTransformChangesOnlyWhatIsGiven", 6,
+         "'c' 'mc' get 1 'Color' new set 'ra' 50 'ab' -20 2 obj 1 'c' get 'setTransform' callm pop "
+         "'t' 0 'c' get 'getTransform' callm set 't' get 'ra' getm trace 't' get 'ab' getm trace 't' get 'ga' getm trace",
+         "50|-20|100"},
+        {"ATargetPathResolvesFromTheRoot", 6,
+         "'c' 'mc' 1 'Color' new set 255 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace", "255"},
+        {"NoClipNoColour", 6, "'c' 'nothing' 1 'Color' new set 0 'c' get 'getRGB' callm trace", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunWithSprite(c.script), c.trace) << c.name;
 }

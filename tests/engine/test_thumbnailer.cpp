@@ -63,3 +63,34 @@ TEST(Thumbnailer, DamagedMoviesExitWithTheirProblem)
         }
     }
 }
+
+TEST(Thumbnailer, TraceShowsEveryFrameFromTheFirst)
+{
+    // frame 1 traces "one", frame 2 "two": the first frame is played before anything else runs,
+    // and its lines must not be lost
+    auto traceAction = [](const std::string& text) {
+        Bytes b{0x96};
+        const uint16_t n = uint16_t(text.size() + 2);
+        b.push_back(uint8_t(n & 0xFF));
+        b.push_back(uint8_t(n >> 8));
+        b.push_back(0);
+        b.insert(b.end(), text.begin(), text.end());
+        b.push_back(0);
+        b.push_back(0x26);
+        b.push_back(0);
+        return b;
+    };
+    TempDir dir;
+    SwfWriter w(6);
+    w.FrameCount(2);
+    w.Tag(12, traceAction("one")).ShowFrame();
+    w.Tag(12, traceAction("two")).ShowFrame().End();
+    const fs::path movie = dir / "trace.swf";
+    WriteFileBytes(movie, w.Build(Packing::Plain));
+    QProcess run;
+    run.start(QStringLiteral(MOVISCOPE_BIN_DIR "/moviscope-thumbnailer"),
+              {"--trace", "--frame", "2", QString::fromStdString(movie.string())});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardOutput()).toStdString(), "one\ntwo\n");
+}

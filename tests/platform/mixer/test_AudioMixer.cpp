@@ -1,5 +1,6 @@
 // The ALSA mixer's level scaling, its behaviour without a sound device, and the factory
 // through which the window gets its mixer.
+#include "platform/audio/OutputMixer.h"
 #include "platform/mixer/AlsaMixer.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,12 @@ TEST(AudioMixerFactory, ReplacedAndRestored)
     const TAudioMixerFactory old = SetAudioMixerFactory([] { return std::make_unique<StubMixer>(); });
     EXPECT_EQ(CreateAudioMixer()->MixerCount(), 7);
     SetAudioMixerFactory(old);
-    EXPECT_NE(dynamic_cast<TAlsaMixer*>(CreateAudioMixer().get()), nullptr);
+    // The system's mixer device, or, where there is none, the programs' own sound output.
+    const auto restored = CreateAudioMixer();
+    if (TAlsaMixer().MixerCount() > 0)
+        EXPECT_NE(dynamic_cast<TAlsaMixer*>(restored.get()), nullptr);
+    else
+        EXPECT_NE(dynamic_cast<TOutputMixer*>(restored.get()), nullptr);
 }
 
 } // namespace

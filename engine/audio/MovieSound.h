@@ -1,0 +1,48 @@
+// A movie's sounds, decoded ahead of playback, and what the player's sound tags do with them.
+#pragma once
+
+#include "engine/audio/Mixer.h"
+#include "engine/swf/Movie.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+// One timeline's stream sound: all its blocks decoded, and where each frame's block starts.
+struct StreamTrack {
+    std::shared_ptr<const Pcm> pcm;
+    std::vector<int64_t> frameStart; // per frame (0-based): first source frame of its block, -1: none
+    // The frame whose block holds a source position; -1 before the first block.
+    int FrameAt(double position) const;
+};
+
+// Every sound of a movie, decoded. Built on a worker thread; read-only afterwards.
+struct SoundBank {
+    std::map<uint16_t, std::shared_ptr<const Pcm>> sounds;          // DefineSound by id
+    std::map<const swf::Timeline*, StreamTrack> streams;             // root and sprites
+    std::vector<std::string> problems;                              // what could not be decoded
+};
+
+std::shared_ptr<const SoundBank> DecodeMovieSounds(const swf::MovieDefinition& movie);
+
+// Acts on the sound tags the player meets, into a mixer.
+class MovieSound {
+public:
+    MovieSound(std::shared_ptr<const SoundBank> bank, Mixer& mixer) : FBank(std::move(bank)), FMixer(mixer) {}
+    // StartSound, StartSound2 and SoundStreamBlock of `timeline`'s frame (1-based).
+    void OnTag(const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame);
+    // The root's stream voice, if one plays (for keeping the picture in step).
+    int StreamVoice(const swf::Timeline* timeline) const;
+    const SoundBank& Bank() const { return *FBank; }
+
+private:
+    std::shared_ptr<const SoundBank> FBank;
+    Mixer& FMixer;
+    std::map<const swf::Timeline*, int> FStreamVoices;
+    std::map<const swf::Timeline*, int> FLastBlockFrame;
+};
+
+} // namespace audio

@@ -1,0 +1,479 @@
+// The mouse and the keyboard: what is under the pointer, button states and their actions, and
+// the handlers and listeners input events call.
+#include "engine/display/Player.h"
+#include "engine/script/InputClasses.h"
+#include "engine/swf/ButtonRecords.h"
+#include "engine/swf/TextRecords.h"
+
+#include <algorithm>
+
+namespace swf {
+
+namespace {
+
+// Handlers that turn a clip into something the mouse presses.
+const char* const kButtonHandlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
+                                       "onDragOver", "onDragOut"};
+
+enum { StateUp = 0, StateOver = 1, StateDown = 2 };
+
+// A point (twips) taken into the space under `m`; false when the matrix squashes everything flat.
+bool Inverse(const Matrix& m, double x, double y, double& lx, double& ly)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0)
+        return false;
+    const double dx = x - m.tx, dy = y - m.ty;
+    lx = (m.d * dx - m.c * dy) / det;
+    ly = (-m.b * dx + m.a * dy) / det;
+    return true;
+}
+
+bool InRect(const Rect& r, double x, double y) { return x >= r.xMin && x <= r.xMax && y >= r.yMin && y <= r.yMax; }
+
+bool InCharacter(const Character& c, double x, double y, const Dictionary& dictionary, int nesting);
+
+bool InTimelineStart(const Timeline& t, double x, double y, const Dictionary& dictionary, int nesting)
+{
+    if (t.frames.empty())
+        return false;
+    for (const ControlTag& tag : t.frames[0].tags)
+        if (const auto* p = std::get_if<PlaceObject>(&tag); p && p->characterId) {
+            auto it = dictionary.find(*p->characterId);
+            double lx = x, ly = y;
+            if (it != dictionary.end() && (!p->matrix || Inverse(*p->matrix, x, y, lx, ly)) &&
+                InCharacter(*it->second, lx, ly, dictionary, nesting + 1))
+                return true;
+        }
+    return false;
+}
+
+// Whether a character's own picture covers a point in its coordinates (shapes by their bounds).
+bool InCharacter(const Character& c, double x, double y, const Dictionary& dictionary, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return false;
+    switch (c.kind) {
+    case Character::Kind::Shape: return InRect(static_cast<const ShapeCharacter&>(c).bounds, x, y);
+    case Character::Kind::Text: return InRect(static_cast<const TextCharacter&>(c).bounds, x, y);
+    case Character::Kind::EditText: return InRect(static_cast<const EditTextCharacter&>(c).bounds, x, y);
+    case Character::Kind::Sprite:
+        return InTimelineStart(static_cast<const SpriteCharacter&>(c).timeline, x, y, dictionary, nesting);
+    default: return false;
+    }
+}
+
+bool InButtonHitArea(const ButtonCharacter& b, double x, double y, const Dictionary& dictionary, int nesting)
+{
+    for (const ButtonRecord& rec : b.records) {
+        if (!rec.hitTest)
+            continue;
+        auto it = dictionary.find(rec.characterId);
+        double lx, ly;
+        if (it != dictionary.end() && Inverse(rec.matrix, x, y, lx, ly) &&
+            InCharacter(*it->second, lx, ly, dictionary, nesting + 1))
+            return true;
+    }
+    return false;
+}
+
+// Whether anything a timeline shows covers a point in its coordinates.
+bool InList(const SpriteInstance& s, double x, double y, const Dictionary& dictionary, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return false;
+    for (const auto& [depth, obj] : s.List()) {
+        double lx, ly;
+        if (!obj.visible || obj.clipDepth || !obj.character || !Inverse(obj.matrix, x, y, lx, ly))
+            continue;
+        if (obj.character->kind == Character::Kind::Button) {
+            if (InButtonHitArea(static_cast<const ButtonCharacter&>(*obj.character), lx, ly, dictionary, nesting))
+                return true;
+        } else if (obj.sprite) {
+            if (InList(*obj.sprite, lx, ly, dictionary, nesting + 1))
+                return true;
+        } else if (InCharacter(*obj.character, lx, ly, dictionary, nesting)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasOwnOrInherited(script::Vm& vm, script::Object* o, const char* name)
+{
+    if (!o)
+        return false;
+    script::Property* p = vm.FindProperty(o, vm.Key(name));
+    return p && (p->getter || (p->value.IsObject() && p->value.object->IsCallable()));
+}
+
+bool IsFalse(script::Vm& vm, script::Object* o, const char* name)
+{
+    script::Property* p = o ? vm.FindProperty(o, vm.Key(name)) : nullptr;
+    return p && !p->getter && p->value.type == script::Value::Type::Boolean && !p->value.boolean;
+}
+
+bool ActsAsButton(script::Vm& vm, const DisplayObject& obj)
+{
+    if (obj.character->kind == Character::Kind::Button)
+        return true;
+    script::Object* o = obj.sprite->ScriptObject();
+    if (!o)
+        return false;
+    for (const char* h : kButtonHandlers)
+        if (HasOwnOrInherited(vm, o, h))
+            return true;
+    return false;
+}
+
+// The topmost button or clip acting as one under a point (twips in `s`'s coordinates).
+std::shared_ptr<SpriteInstance> FindTarget(script::Vm& vm, const SpriteInstance& s, double x, double y,
+                                           const Dictionary& dictionary, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return nullptr;
+    const DisplayList& list = s.List();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const DisplayObject& obj = it->second;
+        double lx, ly;
+        if (!obj.visible || obj.clipDepth || !obj.sprite || !obj.character || !Inverse(obj.matrix, x, y, lx, ly))
+            continue;
+        if (ActsAsButton(vm, obj)) {
+            if (IsFalse(vm, obj.sprite->ScriptObject(), "enabled"))
+                continue;
+            const bool inside = obj.character->kind == Character::Kind::Button
+                                    ? InButtonHitArea(static_cast<const ButtonCharacter&>(*obj.character), lx, ly, dictionary, nesting)
+                                    : InList(*obj.sprite, lx, ly, dictionary, nesting + 1);
+            if (inside)
+                return obj.sprite;
+            continue;
+        }
+        if (auto found = FindTarget(vm, *obj.sprite, lx, ly, dictionary, nesting + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+void AllSprites(SpriteInstance& s, std::vector<std::shared_ptr<SpriteInstance>>& out, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return;
+    for (const auto& [depth, obj] : s.List())
+        if (obj.sprite) {
+            out.push_back(obj.sprite);
+            AllSprites(*obj.sprite, out, nesting + 1);
+        }
+}
+
+const ButtonCharacter* ButtonOf(const std::shared_ptr<SpriteInstance>& sprite)
+{
+    std::shared_ptr<SpriteInstance> parent = sprite ? sprite->ParentSprite() : nullptr;
+    DisplayObject* obj = parent ? parent->FindObject(sprite.get()) : nullptr;
+    if (!obj || !obj->character || obj->character->kind != Character::Kind::Button)
+        return nullptr;
+    return static_cast<const ButtonCharacter*>(obj->character.get());
+}
+
+// The key a button's CondKeyPress names for a key code scripts see.
+int ButtonKey(int code, int ascii)
+{
+    switch (code) {
+    case 37: return 1;
+    case 39: return 2;
+    case 36: return 3;
+    case 35: return 4;
+    case 45: return 5;
+    case 46: return 6;
+    case 8: return 8;
+    case 13: return 13;
+    case 38: return 14;
+    case 40: return 15;
+    case 33: return 16;
+    case 34: return 17;
+    case 9: return 18;
+    case 27: return 19;
+    default: return ascii >= 32 && ascii < 128 ? ascii : 0;
+    }
+}
+
+} // namespace
+
+void Player::SetButtonState(const std::shared_ptr<SpriteInstance>& sprite, int state)
+{
+    const ButtonCharacter* b = ButtonOf(sprite);
+    if (!b)
+        return;
+    const Timeline* t = state == StateDown ? &b->downState : state == StateOver ? &b->overState : &b->upState;
+    PlayBudget budget;
+    budget.alive = &FAlive;
+    sprite->ShowButtonState(state, t, FDictionary, budget, &FBackground);
+}
+
+void Player::ClipHandlers(const char* name, std::vector<EventCall>& calls)
+{
+    std::vector<std::shared_ptr<SpriteInstance>> sprites;
+    AllSprites(FRoot, sprites, 0);
+    if (HasOwnOrInherited(*FVm, FRoot.ScriptObject(), name))
+        calls.push_back({nullptr, FRoot.ScriptObject(), name, nullptr});
+    for (auto& s : sprites)
+        if (HasOwnOrInherited(*FVm, s->ScriptObject(), name))
+            calls.push_back({s, s->ScriptObject(), name, nullptr});
+}
+
+void Player::ListenerCalls(script::Object* broadcaster, const char* name, std::vector<EventCall>& calls)
+{
+    for (script::Object* l : script::Listeners(*FVm, broadcaster))
+        calls.push_back({nullptr, l, name, nullptr});
+}
+
+namespace {
+
+void ButtonEvent(const std::shared_ptr<SpriteInstance>& sprite, uint16_t condition, const char* handler,
+                 std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>>& actions,
+                 std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>>& handlers)
+{
+    if (const ButtonCharacter* b = ButtonOf(sprite)) {
+        std::shared_ptr<SpriteInstance> parent = sprite->ParentSprite();
+        for (const auto& a : b->actions)
+            if ((a.conditions & condition) && a.actions)
+                actions.emplace_back(parent->Nesting() == 0 ? nullptr : parent, a.actions);
+    }
+    if (handler)
+        handlers.emplace_back(sprite, handler);
+}
+
+} // namespace
+
+void Player::HoverChange(std::vector<EventCall>& calls)
+{
+    const double tx = FMouseX * 20 + FMovie->stage.xMin, ty = FMouseY * 20 + FMovie->stage.yMin;
+    std::shared_ptr<SpriteInstance> target = FindTarget(*FVm, FRoot, tx, ty, FDictionary, 0);
+    std::shared_ptr<SpriteInstance> hovered = FHovered.lock(), pressed = FPressed.lock();
+    std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>> actions;
+    std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
+    if (pressed && FMouseIsDown) {
+        const bool inside = target == pressed;
+        if (inside != FPressedInside) {
+            FPressedInside = inside;
+            const ButtonCharacter* b = ButtonOf(pressed);
+            if (inside) {
+                SetButtonState(pressed, StateDown);
+                ButtonEvent(pressed, CondOutDownToOverDown, "onDragOver", actions, handlers);
+            } else {
+                SetButtonState(pressed, b && b->trackAsMenu ? StateUp : StateOver);
+                ButtonEvent(pressed, CondOverDownToOutDown, "onDragOut", actions, handlers);
+            }
+        }
+    } else if (FMouseIsDown) {
+        // pressed outside every button: nothing lights up until the button goes up
+    } else if (target != hovered) {
+        if (hovered) {
+            SetButtonState(hovered, StateUp);
+            ButtonEvent(hovered, CondOverUpToIdle, "onRollOut", actions, handlers);
+        }
+        if (target) {
+            SetButtonState(target, StateOver);
+            ButtonEvent(target, CondIdleToOverUp, "onRollOver", actions, handlers);
+        }
+        FHovered = target;
+    }
+    for (auto& [clip, block] : actions)
+        calls.push_back({clip, nullptr, {}, block});
+    for (auto& [clip, name] : handlers)
+        if (script::Object* o = clip->ScriptObject())
+            calls.push_back({clip, o, name, nullptr});
+}
+
+void Player::StartDrag(SpriteInstance* clip, bool lockCenter, const double* bounds)
+{
+    std::shared_ptr<SpriteInstance> parent = clip ? clip->ParentSprite() : nullptr;
+    DisplayObject* obj = parent ? parent->FindObject(clip) : nullptr;
+    if (!obj)
+        return; // the root and clips off the stage stay where they are
+    FDrag = clip->weak_from_this();
+    FDragBounded = bounds != nullptr;
+    if (bounds) {
+        FDragBounds[0] = std::min(bounds[0], bounds[2]);
+        FDragBounds[2] = std::max(bounds[0], bounds[2]);
+        FDragBounds[1] = std::min(bounds[1], bounds[3]);
+        FDragBounds[3] = std::max(bounds[1], bounds[3]);
+    }
+    double mx, my;
+    MouseIn(parent.get(), mx, my);
+    FDragOffset[0] = lockCenter ? 0 : obj->matrix.tx / 20.0 - mx;
+    FDragOffset[1] = lockCenter ? 0 : obj->matrix.ty / 20.0 - my;
+    Drag();
+}
+
+// The dragged clip to the mouse.
+void Player::Drag()
+{
+    std::shared_ptr<SpriteInstance> clip = FDrag.lock();
+    std::shared_ptr<SpriteInstance> parent = clip ? clip->ParentSprite() : nullptr;
+    DisplayObject* obj = parent ? parent->FindObject(clip.get()) : nullptr;
+    if (!obj) {
+        FDrag.reset();
+        return;
+    }
+    double x, y;
+    MouseIn(parent.get(), x, y);
+    x += FDragOffset[0];
+    y += FDragOffset[1];
+    if (FDragBounded) {
+        x = std::clamp(x, FDragBounds[0], FDragBounds[2]);
+        y = std::clamp(y, FDragBounds[1], FDragBounds[3]);
+    }
+    const double limit = 107374182.0;
+    obj->matrix.tx = int32_t(std::clamp(x * 20, -limit, limit));
+    obj->matrix.ty = int32_t(std::clamp(y * 20, -limit, limit));
+}
+
+void Player::MouseMove(double x, double y)
+{
+    FMouseX = x;
+    FMouseY = y;
+    Drag();
+    std::vector<EventCall> calls;
+    HoverChange(calls);
+    ClipHandlers("onMouseMove", calls);
+    ListenerCalls(script::Input(*FVm).mouse, "onMouseMove", calls);
+    RunEvents(calls);
+}
+
+void Player::MouseDown(double x, double y)
+{
+    FMouseX = x;
+    FMouseY = y;
+    std::vector<EventCall> calls;
+    HoverChange(calls);
+    FMouseIsDown = true;
+    ClipHandlers("onMouseDown", calls);
+    ListenerCalls(script::Input(*FVm).mouse, "onMouseDown", calls);
+    if (std::shared_ptr<SpriteInstance> target = FHovered.lock()) {
+        FPressed = target;
+        FPressedInside = true;
+        std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>> actions;
+        std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
+        SetButtonState(target, StateDown);
+        ButtonEvent(target, CondOverUpToOverDown, "onPress", actions, handlers);
+        for (auto& [clip, block] : actions)
+            calls.push_back({clip, nullptr, {}, block});
+        for (auto& [clip, name] : handlers)
+            if (script::Object* o = clip->ScriptObject())
+                calls.push_back({clip, o, name, nullptr});
+    }
+    RunEvents(calls);
+}
+
+void Player::MouseUp(double x, double y)
+{
+    FMouseX = x;
+    FMouseY = y;
+    std::vector<EventCall> calls;
+    HoverChange(calls);
+    FMouseIsDown = false;
+    ClipHandlers("onMouseUp", calls);
+    ListenerCalls(script::Input(*FVm).mouse, "onMouseUp", calls);
+    if (std::shared_ptr<SpriteInstance> pressed = FPressed.lock()) {
+        std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>> actions;
+        std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
+        if (FPressedInside) {
+            SetButtonState(pressed, StateOver);
+            ButtonEvent(pressed, CondOverDownToOverUp, "onRelease", actions, handlers);
+        } else {
+            SetButtonState(pressed, StateUp);
+            ButtonEvent(pressed, CondOutDownToIdle, "onReleaseOutside", actions, handlers);
+            FHovered.reset();
+        }
+        for (auto& [clip, block] : actions)
+            calls.push_back({clip, nullptr, {}, block});
+        for (auto& [clip, name] : handlers)
+            if (script::Object* o = clip->ScriptObject())
+                calls.push_back({clip, o, name, nullptr});
+    }
+    FPressed.reset();
+    RunEvents(calls);
+    // released elsewhere: what is under the pointer now lights up
+    std::vector<EventCall> after;
+    HoverChange(after);
+    RunEvents(after);
+}
+
+void Player::KeyDown(int code, int ascii)
+{
+    script::InputState& input = script::Input(*FVm);
+    input.down.insert(code);
+    input.lastCode = code;
+    input.lastAscii = ascii;
+    std::vector<EventCall> calls;
+    ListenerCalls(input.key, "onKeyDown", calls);
+    if (const int key = ButtonKey(code, ascii)) {
+        std::vector<std::shared_ptr<SpriteInstance>> sprites;
+        AllSprites(FRoot, sprites, 0);
+        for (auto& s : sprites)
+            if (const ButtonCharacter* b = ButtonOf(s)) {
+                std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
+                for (const auto& a : b->actions)
+                    if (a.keyCode == key && a.actions)
+                        calls.push_back({parent->Nesting() == 0 ? nullptr : parent, nullptr, {}, a.actions});
+            }
+    }
+    RunEvents(calls);
+}
+
+void Player::KeyUp(int code, int ascii)
+{
+    script::InputState& input = script::Input(*FVm);
+    input.down.erase(code);
+    input.lastCode = code;
+    input.lastAscii = ascii;
+    std::vector<EventCall> calls;
+    ListenerCalls(input.key, "onKeyUp", calls);
+    RunEvents(calls);
+}
+
+void Player::MouseWheel(int delta)
+{
+    std::vector<EventCall> calls;
+    ListenerCalls(script::Input(*FVm).mouse, "onMouseWheel", calls);
+    for (EventCall& c : calls)
+        c.args = {script::Value(double(delta))};
+    RunEvents(calls);
+}
+
+bool Player::HandCursor() const
+{
+    std::shared_ptr<SpriteInstance> hovered = FHovered.lock();
+    if (!hovered)
+        return false;
+    return !IsFalse(*FVm, hovered->ScriptObject(), "useHandCursor");
+}
+
+bool Player::MouseHidden() const { return script::Input(*FVm).mouseHidden; }
+
+void Player::MouseIn(const SpriteInstance* sprite, double& x, double& y) const
+{
+    x = FMouseX * 20 + FMovie->stage.xMin;
+    y = FMouseY * 20 + FMovie->stage.yMin;
+    // the matrices from the stage down to the sprite
+    std::vector<Matrix> chain;
+    for (const SpriteInstance* s = sprite; s && chain.size() <= size_t(PlayLimits::MaxNesting);) {
+        std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
+        if (!parent)
+            break;
+        if (DisplayObject* obj = parent->FindObject(s))
+            chain.push_back(obj->matrix);
+        s = parent.get();
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        double lx, ly;
+        if (Inverse(*it, x, y, lx, ly)) {
+            x = lx;
+            y = ly;
+        }
+    }
+    x /= 20;
+    y /= 20;
+}
+
+} // namespace swf
