@@ -18,8 +18,8 @@ QString StripSlashes(QString path)
     return path;
 }
 
-// One argument of an Exec line: quoted, with the characters the desktop entry
-// specification reserves inside quotes escaped.
+// One argument of an Exec line: quoted, with the characters desktop entries reserve inside
+// quotes escaped.
 QString ExecArgument(const QString& text)
 {
     QString quoted;

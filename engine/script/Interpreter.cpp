@@ -1,6 +1,7 @@
 // The action loop: one activation's actions with its stack, registers and scope chain. Nested
 // blocks (with, try) run as sub-ranges of the same loop; a branch out of one ends it.
 #include "engine/script/Frame.h"
+#include "engine/swf/HtmlText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,19 +453,7 @@ Outcome Interp::RunRange(size_t start, size_t end)
             break;
         }
         case ActionAsciiToChar: case ActionMBAsciiToChar: {
-            const uint32_t code = ToUint32(PopNumber()) & 0xFFFF;
-            std::string out;
-            if (code < 0x80) {
-                out += char(code);
-            } else if (code < 0x800) {
-                out += char(0xC0 | (code >> 6));
-                out += char(0x80 | (code & 0x3F));
-            } else {
-                out += char(0xE0 | (code >> 12));
-                out += char(0x80 | ((code >> 6) & 0x3F));
-                out += char(0x80 | (code & 0x3F));
-            }
-            Push(Value(out));
+            Push(Value(swf::Utf8(ToUint32(PopNumber()) & 0xFFFF)));
             break;
         }
 

@@ -1,6 +1,7 @@
 // String. Texts are kept as UTF-8 and indexed by byte, which matches the player for the Latin
 // text nearly all movies use.
 #include "engine/script/Vm.h"
+#include "engine/swf/HtmlText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,19 +173,8 @@ Value Concat(Vm& vm, Object* self, Args& args)
 Value FromCharCode(Vm& vm, Object*, Args& args)
 {
     std::string out;
-    for (const Value& v : args) {
-        const uint32_t code = ToUint32(vm.ToNumber(v)) & 0xFFFF;
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
+    for (const Value& v : args)
+        out += swf::Utf8(ToUint32(vm.ToNumber(v)) & 0xFFFF);
     return Value(out);
 }
 

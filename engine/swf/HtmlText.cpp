@@ -15,27 +15,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string Utf8(uint32_t code)
-{
-    std::string out;
-    code = std::min<uint32_t>(code, 0x10FFFF);
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-    return out;
-}
 
 // Builds paragraphs run by run, merging neighbours of one format.
 class Builder {
@@ -162,6 +141,28 @@ TextParagraph::Align AlignOf(const std::string& value, TextParagraph::Align fall
 constexpr size_t MaxFormatNesting = 256;
 
 } // namespace
+
+std::string Utf8(uint32_t code)
+{
+    std::string out;
+    code = std::min<uint32_t>(code, 0x10FFFF);
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
 
 std::vector<TextParagraph> PlainTextParagraphs(const std::string& text, const TextFormat& format,
                                                TextParagraph::Align align)

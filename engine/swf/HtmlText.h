@@ -36,6 +36,9 @@ std::vector<TextParagraph> PlainTextParagraphs(const std::string& text, const Te
 std::vector<TextParagraph> HtmlTextParagraphs(const std::string& html, const TextFormat& format,
                                               TextParagraph::Align align);
 
+// One character code as UTF-8 (codes past U+10FFFF are taken as U+10FFFF).
+std::string Utf8(uint32_t code);
+
 // Old movies (before version 6) hold Latin-1 text; later ones UTF-8.
 std::string TextToUtf8(const std::string& raw, int swfVersion);
 
