@@ -1,5 +1,7 @@
 #include "platform/web/MovieListTrd.h"
 
+#include "platform/web/LiveDocument.h"
+
 TDocumentFetcher HttpDocumentFetcher(const TConnectionSettings& settings)
 {
     return [settings](QString& url, QByteArray& html) {
@@ -20,7 +22,13 @@ TGetMovieListThread::TGetMovieListThread(QString url, TConnectionSettings settin
 
 void TGetMovieListThread::Execute()
 {
-    TScanResult r = ScanPage(FURL, FFetch ? FFetch : HttpDocumentFetcher(FSettings));
+    TDocumentFetcher fetch = FFetch;
+    if (!fetch) {
+        // A page open in a browser that a debugger can reach is read as it stands there.
+        TDevToolsTabSource devtools;
+        fetch = LiveDocumentFetcher(LiveDocumentsOf(FURL, devtools.Tabs()), HttpDocumentFetcher(FSettings));
+    }
+    TScanResult r = ScanPage(FURL, fetch);
     FTitle = r.Title;
     FLocation = r.Location;
     FMovies = r.Movies;

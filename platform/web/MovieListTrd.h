@@ -1,5 +1,5 @@
-// The page scanner on a worker thread: fetches the page (and its frames) and collects the
-// movies it references. The end handler reads FTitle, FLocation and FMovies.
+// The page scanner on a worker thread: reads the page (and its frames), live from the browser
+// showing it where a debugger reaches it, else over HTTP, and collects the movies it references. The end handler reads FTitle, FLocation and FMovies.
 #pragma once
 
 #include "platform/vcl/Thread.h"

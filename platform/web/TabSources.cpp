@@ -21,7 +21,8 @@ std::vector<TBrowserTab> TDevToolsTabSource::ParseList(const QByteArray& json)
     for (const QJsonValue& v : list) {
         QJsonObject o = v.toObject();
         if (o.value(QLatin1String("type")).toString() == QLatin1String("page"))
-            tabs.push_back({o.value(QLatin1String("url")).toString(), o.value(QLatin1String("title")).toString()});
+            tabs.push_back({o.value(QLatin1String("url")).toString(), o.value(QLatin1String("title")).toString(),
+                            o.value(QLatin1String("webSocketDebuggerUrl")).toString()});
     }
     return tabs;
 }

@@ -77,6 +77,9 @@ private:
     }
     void Serve(int c)
     {
+        // A browser opens spare connections it may never use; one must not hold up the rest.
+        timeval wait{2, 0};
+        setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         std::string in;
         char buf[4096];
         while (in.find("\r\n\r\n") == std::string::npos) {
