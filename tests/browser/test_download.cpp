@@ -10,7 +10,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -175,6 +180,75 @@ TEST_F(DownloadDialogTest, AnotherAddressOfTheSameNameIsNumbered)
     ASSERT_TRUE(done.wait(20000));
     EXPECT_EQ(QFile(dialog->Folder() + "intro.swf").size(), 17);
     EXPECT_EQ(QFile(dialog->Folder() + "intro (2).swf").size(), 3000);
+}
+
+// Answers the next message box with the given button once it shows.
+void AnswerNextMessageBox(QMessageBox::StandardButton answer, QString* text)
+{
+    QTimer::singleShot(50, [answer, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            AnswerNextMessageBox(answer, text);
+            return;
+        }
+        *text = box->text();
+        box->button(answer)->click();
+    });
+}
+
+TEST_F(DownloadDialogTest, PauseHoldsTheTransferAndResumeFinishesIt)
+{
+    server.Trickle(16 << 10, 30);   // the movie below takes about 750 ms
+    server.On("/top/game.swf", [](auto&) { return LocalHttpServer::Ok(std::string(400000, 'g')); });
+    ListAndScan();
+    List()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QSignalSpy done(dialog, &TDndDialog::BatchFinished);
+    dialog->Download();
+    QTreeWidgetItem* row = List()->topLevelItem(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(3).endsWith('%') && row->text(3) != "0%"; }, 10000));
+    Button("Button5")->click();
+    EXPECT_EQ(Button("Button5")->text(), "&Resume");
+    QTest::qWait(300);   // what was on its way when the pause came still lands
+    const QString held = row->text(3);
+    QTest::qWait(700);
+    EXPECT_EQ(row->text(3), held);
+    EXPECT_NE(held, "100%");
+    EXPECT_EQ(done.count(), 0);
+    Button("Button5")->click();
+    EXPECT_EQ(Button("Button5")->text(), "&Pause");
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_EQ(row->text(3), "100%");
+    EXPECT_EQ(QFile(dialog->Folder() + "game.swf").size(), 400000);
+}
+
+TEST_F(DownloadDialogTest, CloseDuringABatchAsksAndStopsCleanly)
+{
+    server.Trickle(8 << 10, 40);
+    server.On("/top/game.swf", [](auto&) { return LocalHttpServer::Ok(std::string(400000, 'g')); });
+    ListAndScan();
+    List()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    List()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QPointer<TDndDialog> alive(dialog);
+    dialog->Download();
+    QTreeWidgetItem* row = List()->topLevelItem(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(3).endsWith('%') && row->text(3) != "0%"; }, 10000));
+
+    // "No": the batch goes on.
+    QString asked;
+    AnswerNextMessageBox(QMessageBox::No, &asked);
+    dialog->close();
+    EXPECT_EQ(asked, "A download is running. Stop it and close?");
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(dialog->Busy());
+
+    // "Yes": the transfer stops, no half file is left, and the dialog goes once the fetcher has ended.
+    AnswerNextMessageBox(QMessageBox::Yes, &asked);
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+    dialog = nullptr;
+    const QString folder = dir.path() + "/Download/2004-11-24/127.0.0.1_" + QString::number(server.Port()) + "/site/";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"intro.swf"});
+    EXPECT_EQ(opened, QStringList{folder});
 }
 
 TEST_F(DownloadDialogTest, EmptyAddressAndEmptyPageChangeNothing)

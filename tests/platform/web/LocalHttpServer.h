@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -58,6 +60,12 @@ public:
                "\r\nConnection: close\r\n\r\n" + body;
     }
     int Requests() const { return FRequests; }
+    // Answers go out in pieces of this many bytes with a pause between them, for slow transfers.
+    void Trickle(size_t bytes, int pauseMs)
+    {
+        FTrickleBytes = bytes;
+        FTricklePauseMs = pauseMs;
+    }
     std::string LastHeaders()
     {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -107,17 +115,22 @@ private:
                             : "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
                               "Connection: close\r\n\r\nnot found";
         size_t sent = 0;
-        while (sent < out.size()) {
-            ssize_t n = send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        const size_t piece = FTrickleBytes ? size_t(FTrickleBytes) : out.size();
+        while (sent < out.size() && !FStop) {
+            ssize_t n = send(c, out.data() + sent, std::min(piece, out.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += size_t(n);
+            if (FTrickleBytes && sent < out.size())
+                std::this_thread::sleep_for(std::chrono::milliseconds(FTricklePauseMs));
         }
     }
 
     int FSocket = -1, FPort = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRequests{0};
+    std::atomic<size_t> FTrickleBytes{0};
+    std::atomic<int> FTricklePauseMs{0};
     std::mutex FMutex;
     std::map<std::string, Handler> FHandlers;
     std::string FLastHeaders;
