@@ -5,6 +5,7 @@
 #include "platform/db/ADOQuery.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/vcl/DrawTransparent.h"
+#include "platform/vcl/FormScale.h"
 #include "platform/vcl/StatusBar.h"
 #include "platform/web/HttpGetThrd.h"
 #include "platform/web/MovieListTrd.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -56,25 +58,30 @@ TDndDialog::TDndDialog(QWidget* parent, TADOConnection* library) : QDialog(paren
     setObjectName(QStringLiteral("DndDialog"));
     setWindowTitle(QStringLiteral("Download Flash"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(490, 418);
+    // The design's places at its font, scaled to the font in use so every caption fits; the
+    // status bar below grows a row when its panels need one, and the dialog grows with it.
+    const TDesignScale scale(this);
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("Body"));
+    body->setFixedSize(scale.Size({490, 418 - 23}));
 
-    auto* Panel1 = new QWidget(this);
+    auto* Panel1 = new QWidget(body);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 490, 32);
-    BitBtn1 = Button(Panel1, "BitBtn1", QStringLiteral("&URL:"), {6, 7, 70, 22});
+    Panel1->setGeometry(scale.Rect({0, 0, 490, 32}));
+    BitBtn1 = Button(Panel1, "BitBtn1", QStringLiteral("&URL:"), scale.Rect({6, 7, 70, 22}));
     BitBtn1->setIcon(QIcon(QStringLiteral(":/icons/download-18.png")));
     ComboBoxEx1 = new QComboBox(Panel1);
     ComboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
     ComboBoxEx1->setAccessibleName(QStringLiteral("Page address"));
     ComboBoxEx1->setEditable(true);
     ComboBoxEx1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBoxEx1->setGeometry(80, 7, 321, 22);
-    BitBtn2 = Button(Panel1, "BitBtn2", QStringLiteral("&Go"), {408, 7, 70, 22});
+    ComboBoxEx1->setGeometry(scale.Rect({80, 7, 321, 22}));
+    BitBtn2 = Button(Panel1, "BitBtn2", QStringLiteral("&Go"), scale.Rect({408, 7, 70, 22}));
 
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new QTreeWidget(body);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("Movies of the page"));
-    ListView1->setGeometry(8, 37, 473, 160);
+    ListView1->setGeometry(scale.Rect({8, 37, 473, 160}));
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,29 +89,36 @@ TDndDialog::TDndDialog(QWidget* parent, TADOConnection* library) : QDialog(paren
                                 QStringLiteral("Completed")});
     const int widths[] = {80, 240, 60, 70};
     for (int c = 0; c < 4; ++c)
-        ListView1->setColumnWidth(c, widths[c]);
+        ListView1->setColumnWidth(c, scale.X(widths[c]));
     ListView1->headerItem()->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->headerItem()->setTextAlignment(ColCompleted, Qt::AlignRight | Qt::AlignVCenter);
 
-    Button4 = Button(this, "Button4", QStringLiteral("&Select All"), {10, 202, 83, 23});
-    Button3 = Button(this, "Button3", QStringLiteral("Select &None "), {97, 202, 83, 23});
-    Button2 = Button(this, "Button2", QStringLiteral("&Download"), {185, 202, 83, 23});
-    Button5 = Button(this, "Button5", QStringLiteral("&Pause"), {273, 202, 83, 23});
+    Button4 = Button(body, "Button4", QStringLiteral("&Select All"), scale.Rect({10, 202, 83, 23}));
+    Button3 = Button(body, "Button3", QStringLiteral("Select &None "), scale.Rect({97, 202, 83, 23}));
+    Button2 = Button(body, "Button2", QStringLiteral("&Download"), scale.Rect({185, 202, 83, 23}));
+    Button5 = Button(body, "Button5", QStringLiteral("&Pause"), scale.Rect({273, 202, 83, 23}));
     Button5->setEnabled(false);
-    Button1 = Button(this, "Button1", QStringLiteral("&Close"), {395, 202, 83, 23});
+    Button1 = Button(body, "Button1", QStringLiteral("&Close"), scale.Rect({395, 202, 83, 23}));
 
-    auto* Panel3 = new QFrame(this);
+    auto* Panel3 = new QFrame(body);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel3->setGeometry(8, 230, 473, 160);
+    Panel3->setGeometry(scale.Rect({8, 230, 473, 160}));
     flash1 = new TShockwaveFlash(Panel3);
     flash1->setObjectName(QStringLiteral("flash1"));
     flash1->setAccessibleName(QStringLiteral("Movie preview"));
-    flash1->setGeometry(2, 2, 469, 156);
+    flash1->setGeometry(2, 2, Panel3->width() - 4, Panel3->height() - 4);
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 418 - 23, 490, 23);
+    // Its width is the dialog's, whatever its panels would like.
+    StatusBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(body);
+    layout->addWidget(StatusBar1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     StatusBar1->AddPanel(55, QStringLiteral("  All: 0"));
     StatusBar1->AddPanel(85, QStringLiteral("  Selected: 0 "));
     StatusBar1->AddPanel(95, QStringLiteral("  Downloaded: 0"));

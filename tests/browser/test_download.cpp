@@ -24,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/StatusBar.h"
+#include "text_fits.h"
+
+#include <memory>
 
 namespace {
 
@@ -180,6 +183,32 @@ TEST_F(DownloadDialogTest, AnotherAddressOfTheSameNameIsNumbered)
     ASSERT_TRUE(done.wait(20000));
     EXPECT_EQ(QFile(dialog->Folder() + "intro.swf").size(), 17);
     EXPECT_EQ(QFile(dialog->Folder() + "intro (2).swf").size(), 3000);
+}
+
+TEST_F(DownloadDialogTest, EveryCaptionAndStatusPanelShowsWholeAtLargerFonts)
+{
+    delete dialog;
+    dialog = nullptr;
+    for (int points : {0, 12, 16}) {
+        SCOPED_TRACE(points);
+        std::unique_ptr<TAppFontSize> font;
+        if (points)
+            font = std::make_unique<TAppFontSize>(points);
+        auto dlg = std::make_unique<TDndDialog>(nullptr, nullptr);
+        dlg->WebLister = [] { return QStringList{}; };
+        dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+        dlg->show();
+        auto* bar = dlg->findChild<TStatusBar*>("StatusBar1");
+        bar->SetPanelText(2, "  Downloaded: 12345");
+        QApplication::processEvents();
+        EXPECT_TRUE(TextsThatDoNotFit(dlg.get()).isEmpty()) << TextsThatDoNotFit(dlg.get()).join("; ").toStdString();
+        // The bar lies inside the dialog, under everything else, and every panel inside the bar.
+        EXPECT_TRUE(dlg->rect().contains(bar->geometry()));
+        EXPECT_GE(bar->y(), dlg->findChild<QWidget*>("Panel3")->geometry().bottom());
+        for (int i = 0; i < bar->PanelCount(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->PanelRect(i))) << "panel " << i;
+        dlg->hide();
+    }
 }
 
 // Answers the next message box with the given button once it shows.
