@@ -73,7 +73,7 @@ TEST(FontRecords, ReadBackFromTheWriter)
         std::vector<uint16_t> codes;
         std::vector<Rect> extents;
         bool layout, bold, italic;
-        std::vector<int16_t> advances;
+        std::vector<uint16_t> advances;
         int ascent;
         uint8_t language;
         double em;
@@ -441,8 +441,10 @@ TEST(TextRender, EditTextBorderAndBackground)
                            Probe{50, 20, 0x000000}, Probe{50, 21, 0xFFFFFF}, Probe{50, 80, 0x000000},
                            Probe{50, 81, 0x0000FF}, Probe{80, 80, 0x0000FF}})
         EXPECT_EQ(At(img, p.x, p.y), p.rgb) << p.x << "," << p.y;
-    // smoothed, the frame's bottom right corner pixel is about half covered, as Flash draws it
-    const int cornerBlue = qBlue(Draw(Movie(tags, 8, {0, 0, 255}), Quality::High).pixel(80, 80));
+    // smoothed, the frame's bottom right corner pixel stays open in a movie of version 8 and is
+    // about half covered from version 9 on, as the players of those versions draw it
+    EXPECT_EQ(Draw(Movie(tags, 8, {0, 0, 255}), Quality::High).pixel(80, 80) & 0xFFFFFF, 0x0000FFu);
+    const int cornerBlue = qBlue(Draw(Movie(tags, 9, {0, 0, 255}), Quality::High).pixel(80, 80));
     EXPECT_GT(cornerBlue, 64);
     EXPECT_LT(cornerBlue, 192);
 
