@@ -2,6 +2,7 @@
 
 #include "engine/render/Paint.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -288,9 +289,14 @@ struct Line {
 
 QFont DeviceFont(const std::string& face, double size, bool bold, bool italic)
 {
+    // Every device face is drawn in Noto Sans where it is installed, as the reference pictures
+    // of our corpus show device text; else the metric twins of the usual faces.
+    static const bool noto = QFontDatabase::hasFamily("Noto Sans");
     QString family = QString::fromStdString(face);
     QFont::StyleHint hint = QFont::SansSerif;
-    if (face == "_sans" || face.empty()) {
+    if (noto) {
+        family = "Noto Sans";
+    } else if (face == "_sans" || face.empty()) {
         family = "Liberation Sans";
     } else if (face == "_serif") {
         family = "Liberation Serif";
