@@ -419,9 +419,10 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
         base.face = !field.face.empty() ? field.face : named ? named->name : "_sans";
         base.size = field.height;
         base.color = field.color.value_or(Rgba{0, 0, 0, 255});
-        base.bold = field.bold || (named && named->bold);
-        base.italic = field.italic || (named && named->italic);
-        base.underline = field.underline;
+        // formatted runs carry their own styles in their markup
+        base.bold = (field.bold && !field.formatted) || (named && named->bold);
+        base.italic = (field.italic && !field.formatted) || (named && named->italic);
+        base.underline = field.underline && !field.formatted;
         const auto align = static_cast<TextParagraph::Align>(field.align);
         const std::string text = TextToUtf8(raw, movie.version);
         std::vector<TextParagraph> paragraphs =

@@ -36,8 +36,12 @@ std::vector<TextParagraph> Paragraphs(const EditTextCharacter& e)
 {
     const std::string raw = e.initialText.value_or(std::string());
     const auto align = static_cast<TextParagraph::Align>(e.align);
-    return e.html || e.formatted ? HtmlTextParagraphs(raw, BaseFormat(e), align)
-                                 : PlainTextParagraphs(raw, BaseFormat(e), align);
+    if (!e.html && !e.formatted)
+        return PlainTextParagraphs(raw, BaseFormat(e), align);
+    TextFormat base = BaseFormat(e);
+    if (e.formatted) // the markup says which runs are bold, italic, underlined
+        base.bold = base.italic = base.underline = false;
+    return HtmlTextParagraphs(raw, base, align);
 }
 
 // The field's text without markup: paragraphs joined by "\r", as the player returns it.
