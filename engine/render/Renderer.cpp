@@ -6,6 +6,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
+#include "engine/render/TextRender.h"
 
 #include <QPainterPath>
 
@@ -408,6 +409,19 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
                 AddContours(ctx.edges, fill.contours, placed);
                 ctx.canvas->AddToMask(ctx.edges, shape.nonZeroWinding);
             }
+        if (obj.character->kind == Character::Kind::EditText)
+            for (const FieldBoxPart& part : EditTextBox(static_cast<const EditTextCharacter&>(*obj.character), m * ctx.maskShift,
+                                                                  ctx.player.Movie().version)) {
+                QPainterPath path;
+                if (part.polygon.isEmpty())
+                    path.addRect(part.rect);
+                else
+                    path.addPolygon(part.polygon);
+                ctx.edges.Clear();
+                ctx.edges.SetTransform(QTransform());
+                ctx.edges.AddPath(path);
+                ctx.canvas->AddToMask(ctx.edges, true);
+            }
     } else if (obj.sprite) {
         for (const auto& [depth, child] : obj.sprite->List())
             if (child.clipDepth == 0)
@@ -417,6 +431,26 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
 
 void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, const ColorTransform& parentCx,
               int nesting);
+
+// A text field's background and border, placed on whole pixels of the picture (not of the
+// sample pass), so every pass covers the same pixels.
+void DrawFieldBox(Context& ctx, const EditTextCharacter& field, const QTransform& m, const ColorTransform& cx)
+{
+    const std::vector<FieldBoxPart> parts = EditTextBox(field, m * ctx.maskShift, ctx.player.Movie().version);
+    for (const FieldBoxPart& part : parts) {
+        if (--ctx.drawsLeft < 0)
+            return;
+        QPainterPath path;
+        if (part.polygon.isEmpty())
+            path.addRect(part.rect);
+        else
+            path.addPolygon(part.polygon);
+        ctx.edges.Clear();
+        ctx.edges.SetTransform(ctx.maskShift.inverted());
+        ctx.edges.AddPath(path);
+        ctx.canvas->FillSolid(ctx.edges, true, Premultiplied(cx.Apply(part.color)));
+    }
+}
 
 void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
 {
@@ -434,6 +468,8 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     case Character::Kind::EditText:
         if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
             const double unit = DerivedShapeUnit(*obj.character);
+            if (obj.character->kind == Character::Kind::EditText)
+                DrawFieldBox(ctx, static_cast<const EditTextCharacter&>(*obj.character), m, cx);
             DrawShape(ctx, *shape, QTransform::fromScale(unit, unit) * m, cx);
         }
         break;

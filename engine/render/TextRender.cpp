@@ -2,6 +2,7 @@
 
 #include "engine/render/Paint.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -266,7 +267,8 @@ struct RunFont {
                 return embedded->advances[g] * size / embedded->EmSquare();
             return size * 0.6;
         }
-        return QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1));
+        // device text advances by whole pixels
+        return std::round(QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1)) / 20) * 20;
     }
 };
 
@@ -288,9 +290,14 @@ struct Line {
 
 QFont DeviceFont(const std::string& face, double size, bool bold, bool italic)
 {
+    // Every device face is drawn in Noto Sans where it is installed, as the reference pictures
+    // of our corpus show device text; else the metric twins of the usual faces.
+    static const bool noto = QFontDatabase::hasFamily("Noto Sans");
     QString family = QString::fromStdString(face);
     QFont::StyleHint hint = QFont::SansSerif;
-    if (face == "_sans" || face.empty()) {
+    if (noto) {
+        family = "Noto Sans";
+    } else if (face == "_sans" || face.empty()) {
         family = "Liberation Sans";
     } else if (face == "_serif") {
         family = "Liberation Serif";
@@ -351,28 +358,56 @@ std::shared_ptr<const ShapeCharacter> TextShape(const TextCharacter& text, const
     });
 }
 
+std::vector<FieldBoxPart> EditTextBox(const EditTextCharacter& field, const QTransform& toDevice, int swfVersion)
+{
+    std::vector<FieldBoxPart> out;
+    const Rect& b = field.bounds;
+    const bool background = field.background.value_or(field.border);
+    if (!background && !field.border)
+        return out;
+    QRectF r = toDevice.mapRect(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin));
+    if (toDevice.type() <= QTransform::TxScale) {
+        // Upright: edges go to whole pixels, the pixel whose centre an edge passes through
+        // staying outside, so the box is crisp at any smoothing.
+        auto snap = [](double v) { return std::ceil(std::clamp(v, -1e9, 1e9) - 0.5); };
+        r = QRectF(QPointF(snap(r.left()), snap(r.top())), QPointF(snap(r.right()), snap(r.bottom())));
+        if (background)
+            out.push_back({r, field.backgroundColor, {}});
+        if (field.border) {
+            // one device pixel wide at any scale; the right and bottom sides lie just outside the
+            // bounds and stop one pixel short of the corner they meet
+            const double x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
+            out.push_back({QRectF(QPointF(x0, y0), QPointF(x1 + 1, y0 + 1)), field.borderColor, {}});
+            out.push_back({QRectF(QPointF(x0, y0), QPointF(x0 + 1, y1 + 1)), field.borderColor, {}});
+            out.push_back({QRectF(QPointF(x1, y0), QPointF(x1 + 1, y1)), field.borderColor, {}});
+            out.push_back({QRectF(QPointF(x0, y1), QPointF(x1, y1 + 1)), field.borderColor, {}});
+            // Movies for players from version 9 on show that corner pixel about half covered when
+            // smoothed; the triangle stops short of the pixel centre, so unsmoothed it stays open.
+            if (swfVersion >= 9)
+                out.push_back({QRectF(), field.borderColor, QPolygonF({{x1, y1}, {x1 + 0.975, y1}, {x1, y1 + 0.975}})});
+        }
+        return out;
+    }
+    // Turned: the box as a polygon in device pixels, the frame one twip-scaled pixel wide.
+    QPolygonF area = toDevice.map(QPolygonF(QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin)));
+    if (background)
+        out.push_back({QRectF(), field.backgroundColor, area});
+    if (field.border) {
+        QPolygonF inner = toDevice.map(
+            QPolygonF(QRectF(b.xMin + 20.0, b.yMin + 20.0, double(b.xMax) - b.xMin - 40, double(b.yMax) - b.yMin - 40)));
+        QPolygonF frame = area;
+        for (int i = inner.size() - 1; i >= 0; --i)
+            frame << inner[i]; // the inner rectangle the other way round cuts the hole (non-zero)
+        out.push_back({QRectF(), field.borderColor, frame});
+    }
+    return out;
+}
+
 std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie)
 {
     return Cached(field, [&] {
         ShapeMaker maker;
         const Rect& b = field.bounds;
-        if (field.background.value_or(field.border)) {
-            const uint32_t back = maker.Fill(field.backgroundColor);
-            maker.Rectangle(b.xMin, b.yMin, b.xMax, b.yMax, back);
-        }
-        if (field.border) {
-            // A one-pixel frame on the bounds: the right and bottom sides stop one pixel short of
-            // the corner they meet.
-            const uint32_t black = maker.Fill(field.borderColor);
-            maker.Rectangle(b.xMin, b.yMin, b.xMax + 20.0, b.yMin + 20.0, black);
-            maker.Rectangle(b.xMin, b.yMin, b.xMin + 20.0, b.yMax + 20.0, black);
-            maker.Rectangle(b.xMax, b.yMin, b.xMax + 20.0, b.yMax, black);
-            maker.Rectangle(b.xMin, b.yMax, b.xMax, b.yMax + 20.0, black);
-            // Smoothed, Flash leaves that corner pixel about half covered; the triangle stops just
-            // short of the pixel centre so that unsmoothed drawing leaves it open.
-            const double right = b.xMax, bottom = b.yMax;
-            maker.Polygon({{right, bottom}, {right + 19.5, bottom}, {right, bottom + 19.5}}, black);
-        }
         std::string raw = field.initialText.value_or(std::string());
         if (raw.size() > MaxFieldCharacters)
             raw.resize(MaxFieldCharacters);
@@ -381,15 +416,17 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             embedded = nullptr; // a device font under that font's name
         const FontCharacter* named = field.fontId ? FindFont(movie, *field.fontId) : nullptr;
         TextFormat base;
-        base.face = named ? named->name : "_sans";
+        base.face = !field.face.empty() ? field.face : named ? named->name : "_sans";
         base.size = field.height;
         base.color = field.color.value_or(Rgba{0, 0, 0, 255});
-        base.bold = named && named->bold;
-        base.italic = named && named->italic;
+        // formatted runs carry their own styles in their markup
+        base.bold = (field.bold && !field.formatted) || (named && named->bold);
+        base.italic = (field.italic && !field.formatted) || (named && named->italic);
+        base.underline = field.underline && !field.formatted;
         const auto align = static_cast<TextParagraph::Align>(field.align);
         const std::string text = TextToUtf8(raw, movie.version);
         std::vector<TextParagraph> paragraphs =
-            field.html ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
+            field.html || field.formatted ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
         if (raw.empty() || (!embedded && !HaveFonts()))
             return MakeShape(field, b, maker.Take());
 
@@ -468,6 +505,9 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             finish();
         }
         double top = b.yMin + Gutter;
+        // a scrolled field starts at its first line shown
+        const size_t first = std::min<size_t>(field.scroll > 0 ? field.scroll - 1 : 0, lines.size());
+        lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(first));
         for (const Line& line : lines) {
             const double baseline = top + line.ascent;
             if (top > b.yMax)
@@ -497,9 +537,13 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
                         pen += piece.font.Advance(c);
                     }
                 } else {
+                    // glyph by glyph, each on its whole-pixel advance
                     QPainterPath path;
-                    path.addText(QPointF(x, baseline), piece.font.device,
-                                 QString::fromUcs4(piece.text.data(), int(piece.text.size())));
+                    double pen = x;
+                    for (char32_t c : piece.text) {
+                        path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
+                        pen += piece.font.Advance(c);
+                    }
                     maker.Path(path, fill);
                 }
                 if (piece.format->underline) {

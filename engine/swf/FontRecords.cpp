@@ -116,7 +116,7 @@ std::shared_ptr<FontCharacter> ReadDefineFont2(int code, uint16_t id, Reader& r)
         font->leading = r.S16();
         font->advances.reserve(count);
         for (unsigned i = 0; i < count; ++i)
-            font->advances.push_back(r.S16());
+            font->advances.push_back(r.U16());
         // Bounds and kerning are not used for drawing; a cut-off remainder is no damage.
     }
     return font;

@@ -16,7 +16,7 @@ struct FontCharacter : Character {
     std::vector<uint16_t> codes;        // the character code of each glyph (UCS-2 for wide codes)
     bool hasLayout = false;
     int ascent = 0, descent = 0, leading = 0; // font units, with the layout only
-    std::vector<int16_t> advances;      // font units, with the layout only
+    std::vector<uint16_t> advances;     // font units, with the layout only; players read them unsigned
 
     // Units per em: DefineFont3 draws its glyphs twenty times finer.
     double EmSquare() const { return fontVersion == 3 ? 20480.0 : 1024.0; }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <array>
 
 using namespace swf;
@@ -73,7 +76,7 @@ TEST(FontRecords, ReadBackFromTheWriter)
         std::vector<uint16_t> codes;
         std::vector<Rect> extents;
         bool layout, bold, italic;
-        std::vector<int16_t> advances;
+        std::vector<uint16_t> advances;
         int ascent;
         uint8_t language;
         double em;
@@ -441,8 +444,10 @@ TEST(TextRender, EditTextBorderAndBackground)
                            Probe{50, 20, 0x000000}, Probe{50, 21, 0xFFFFFF}, Probe{50, 80, 0x000000},
                            Probe{50, 81, 0x0000FF}, Probe{80, 80, 0x0000FF}})
         EXPECT_EQ(At(img, p.x, p.y), p.rgb) << p.x << "," << p.y;
-    // smoothed, the frame's bottom right corner pixel is about half covered, as Flash draws it
-    const int cornerBlue = qBlue(Draw(Movie(tags, 8, {0, 0, 255}), Quality::High).pixel(80, 80));
+    // smoothed, the frame's bottom right corner pixel stays open in a movie of version 8 and is
+    // about half covered from version 9 on, as the players of those versions draw it
+    EXPECT_EQ(Draw(Movie(tags, 8, {0, 0, 255}), Quality::High).pixel(80, 80) & 0xFFFFFF, 0x0000FFu);
+    const int cornerBlue = qBlue(Draw(Movie(tags, 9, {0, 0, 255}), Quality::High).pixel(80, 80));
     EXPECT_GT(cornerBlue, 64);
     EXPECT_LT(cornerBlue, 192);
 
@@ -530,16 +535,13 @@ TEST(TextRender, FieldLinesWrapAtWordsBreakAtNewlinesAndSpaceByLeading)
 
 TEST(TextRender, DeviceFontNamesMapToInstalledFaces)
 {
-    // the three generic names and the usual Windows faces, each to its metric twin
-    struct Case { const char* face; const char* family; bool fixedPitch; };
-    for (const Case& c : {Case{"_sans", "Liberation Sans", false}, Case{"_serif", "Liberation Serif", false},
-                          Case{"_typewriter", "Liberation Mono", true}, Case{"Arial", "Liberation Sans", false},
-                          Case{"Times New Roman", "Liberation Serif", false},
-                          Case{"Courier New", "Liberation Mono", true}}) {
-        const QFontInfo info(DeviceFont(c.face, 240, false, false));
-        EXPECT_EQ(info.family().toStdString(), c.family) << c.face;
-        EXPECT_EQ(info.fixedPitch(), c.fixedPitch) << c.face;
-        EXPECT_EQ(info.pixelSize(), 240) << c.face; // twips as pixels: the shape is scaled afterwards
+    // every device name, generic or a Windows face, is drawn in Noto Sans, the face the
+    // reference pictures show device text in
+    ASSERT_TRUE(QFontDatabase::hasFamily("Noto Sans")) << "fonts-noto-core is in the setup list";
+    for (const char* face : {"_sans", "_serif", "_typewriter", "Arial", "Times New Roman", "Courier New", "Nonesuch"}) {
+        const QFontInfo info(DeviceFont(face, 240, false, false));
+        EXPECT_EQ(info.family().toStdString(), "Noto Sans") << face;
+        EXPECT_EQ(info.pixelSize(), 240) << face; // twips as pixels: the shape is scaled afterwards
     }
 
     // A field with no font draws its text in the default device font at 240 twips: capitals of
