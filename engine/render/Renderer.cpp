@@ -508,8 +508,7 @@ constexpr int MaxLayerNesting = 6;
 // An object drawn into a picture of its own, which its filters then change and its blend mode
 // puts onto what lies below. Only the region the object and its filters reach is drawn.
 struct LayerPlan {
-    QTransform placed;   // the object's transform
-    QTransform unshifted; // the same without the sample offset
+    QTransform unshifted; // the object's transform without the sample offset, snapped
     QRect region;        // the layer in device pixels
     QRect own;           // the object's own bounds, for an opaque background
     std::vector<FilterParams> filters;
@@ -518,11 +517,17 @@ struct LayerPlan {
 bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting, LayerPlan& plan)
 {
     plan.filters = FiltersOf(obj);
-    plan.placed = m;
-    plan.unshifted = plan.placed * ctx.maskShift;
-    const QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
+    plan.unshifted = m * ctx.maskShift;
+    QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
     if (bounds.isEmpty() || !bounds.isValid())
         return false;
+    // A player draws a cached or filtered picture from its bounds' corner and puts it down at the
+    // nearest whole pixel, so the object moves by under half a pixel there.
+    if (obj.cacheAsBitmap || !plan.filters.empty()) {
+        const QPointF snap(std::floor(bounds.x() + 0.5) - bounds.x(), std::floor(bounds.y() + 0.5) - bounds.y());
+        plan.unshifted *= QTransform::fromTranslate(snap.x(), snap.y());
+        bounds.translate(snap);
+    }
     const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
     plan.own = bounds.toAlignedRect();
     plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
