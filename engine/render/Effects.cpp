@@ -584,19 +584,23 @@ void ApplyColorTransform(QImage& image, const ColorTransform& cx)
 {
     if (cx.IsIdentity())
         return;
+    // A cached picture's transform is worked out unrounded, then rounded once: a picture half
+    // transparent at 30% comes out a level darker than whole-level steps would leave it.
+    const float mul[4] = {cx.aMul / 256.0f, cx.rMul / 256.0f, cx.gMul / 256.0f, cx.bMul / 256.0f};
+    const float add[4] = {float(cx.aAdd), float(cx.rAdd), float(cx.gAdd), float(cx.bAdd)};
     for (int y = 0; y < image.height(); ++y) {
         uint32_t* row = Line(image, y);
         for (int x = 0; x < image.width(); ++x) {
             const uint32_t p = row[x];
-            const uint32_t a = p >> 24;
-            Rgba c;
-            if (a > 0) {
-                auto un = [a](uint32_t v) { return uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
-                c = {un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), uint8_t(a)};
-            } else {
-                c = {0, 0, 0, 0};
+            const float a = float(p >> 24);
+            const float outA = std::clamp(a * mul[0] + add[0], 0.0f, 255.0f);
+            uint32_t out = uint32_t(outA + 0.5f) << 24;
+            for (int c = 1; c < 4; ++c) {
+                const float straight = a > 0 ? float((p >> (24 - 8 * c)) & 0xFF) * 255.0f / a : 0.0f;
+                const float v = std::clamp(straight * mul[c] + add[c], 0.0f, 255.0f) * outA / 255.0f;
+                out |= std::min(uint32_t(v + 0.5f), out >> 24) << (24 - 8 * c);
             }
-            row[x] = Premultiplied(cx.Apply(c));
+            row[x] = out;
         }
     }
 }
