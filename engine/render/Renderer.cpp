@@ -530,6 +530,7 @@ bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m
     }
     const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
     plan.own = bounds.toAlignedRect();
+    if (getenv("FXDBG")) fprintf(stderr, "layer %g %g %g %g\n", bounds.x(), bounds.y(), bounds.right(), bounds.bottom());
     plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
     return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
 }
