@@ -38,9 +38,10 @@ void ApplyColorTransform(QImage& image, const ColorTransform& cx)
     // transparent at 30% comes out a level darker than whole-level steps would leave it.
     const float mul[4] = {cx.aMul / 256.0f, cx.rMul / 256.0f, cx.gMul / 256.0f, cx.bMul / 256.0f};
     const float add[4] = {float(cx.aAdd), float(cx.rAdd), float(cx.gAdd), float(cx.bAdd)};
-    for (int y = 0; y < image.height(); ++y) {
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
         uint32_t* row = Line(image, y);
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             const float a = float(p >> 24);
             const float outA = std::clamp(a * mul[0] + add[0], 0.0f, 255.0f);

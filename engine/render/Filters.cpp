@@ -161,11 +161,12 @@ uint32_t* Line(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scan
 
 Plane AlphaOf(const QImage& img)
 {
-    Plane a(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    Plane a(w, h);
+    for (int y = 0; y < h; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
         uint8_t* out = a.Row(y);
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < w; ++x)
             out[x] = uint8_t(row[x] >> 24);
     }
     return a;
@@ -263,8 +264,12 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
     const QPoint off = f.kind == FilterParams::Kind::DropShadow ? Offset(f, scale) : QPoint();
     const bool gradient = f.kind == FilterParams::Kind::GradientGlow;
     const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
+    // the shadow's colour for each blurred level
     const std::array<float, 256> level = Strengths(f.strength);
-    const float beyond = f.inner ? level[255] : 0.0f; // what is cast from past the picture's edge
+    std::array<Px, 256> colours;
+    for (size_t k = 0; k < 256; ++k)
+        colours[k] = gradient ? ramp[size_t(int(level[k] * 255 + 0.5f))] : PremulOf(f.color, level[k]);
+    const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
     const int w = img.width(), h = img.height();
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
@@ -275,12 +280,13 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
             const uint8_t* own = alpha.Row(y);
             for (int x = 0; x < w; ++x) {
                 const int sx = x - off.x();
-                const float v = cast && sx >= 0 && sx < w ? level[cast[sx]] : beyond;
+                const int k = cast && sx >= 0 && sx < w ? cast[sx] : beyond;
                 const uint32_t here = row[x];
                 // nothing cast here, or an opaque object over the shadow: the pixel stays
-                if (!f.knockout && !f.hideObject && (v <= 0 || (f.inner ? (here >> 24) == 0 : (here >> 24) == 255)))
+                if (!f.knockout && !f.hideObject &&
+                    (level[size_t(k)] <= 0 || (f.inner ? (here >> 24) == 0 : (here >> 24) == 255)))
                     continue;
-                const Px shadow = gradient ? ramp[size_t(int(v * 255 + 0.5f))] : PremulOf(f.color, v);
+                const Px shadow = colours[size_t(k)];
                 const Px src = Unpack(here);
                 const float sa = own[x] / 255.0f;
                 Px out;
@@ -311,7 +317,15 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
     const QPoint off = Offset(f, scale);
     const bool gradient = f.kind == FilterParams::Kind::GradientBevel;
     const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
+    // the light or shadow for each difference of the two blurred sides, -255..255
     const float strength = float(std::clamp(f.strength, 0.0, 255.0)) / 255.0f;
+    std::array<Px, 511> colours;
+    for (int lit = -255; lit <= 255; ++lit) {
+        const float v = std::clamp(float(lit) * strength, -1.0f, 1.0f);
+        colours[size_t(lit + 255)] = gradient ? ramp[size_t(std::clamp(int(128.0f + v * 127.5f), 0, 255))]
+                                     : v > 0  ? PremulOf(f.color, v)
+                                              : PremulOf(f.highlight, -v);
+    }
     const int w = img.width(), h = img.height();
     auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : int(blurred.at(x, y)); };
     const Rows rows(img);
@@ -323,12 +337,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                 const int lit = at(x - off.x(), y - off.y()) - at(x + off.x(), y + off.y());
                 if (lit == 0 && !gradient && !f.knockout)
                     continue; // no light and no shadow here
-                const float v = std::clamp(float(lit) * strength, -1.0f, 1.0f);
-                Px bevel;
-                if (gradient)
-                    bevel = ramp[size_t(std::clamp(int(128.0f + v * 127.5f), 0, 255))];
-                else
-                    bevel = v > 0 ? PremulOf(f.color, v) : PremulOf(f.highlight, -v);
+                Px bevel = colours[size_t(lit + 255)];
                 const float sa = own[x] / 255.0f;
                 if (f.inner && !f.onTop)
                     bevel = Scaled(bevel, sa);
@@ -426,9 +435,10 @@ void ColorMatrix(QImage& img, const FilterParams& f)
     if (f.matrix.size() < 20)
         return;
     const float* m = f.matrix.data();
-    for (int y = 0; y < img.height(); ++y) {
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
         uint32_t* row = Line(img, y);
-        for (int x = 0; x < img.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const Straight s = StraightOf(row[x]);
             float out[4];
             for (int k = 0; k < 4; ++k)
