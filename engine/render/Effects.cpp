@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace swf {
 
@@ -56,70 +57,108 @@ void ApplyColorTransform(QImage& image, const ColorTransform& cx)
     }
 }
 
-uint32_t BlendPixel(uint32_t src, uint32_t dst, BlendMode mode)
+namespace {
+
+// One premultiplied pixel blended over another in mode M, each channel worked out times 255 and
+// rounded once. The mode is a template argument so that a layer's loop has no switch per pixel.
+template <BlendMode M>
+inline uint32_t BlendOne(uint32_t src, uint32_t dst)
 {
     const uint32_t sa = src >> 24, da = dst >> 24;
-    switch (mode) {
-    case BlendMode::Alpha: // where the layer draws nothing, what is below stays
+    if constexpr (M == BlendMode::Alpha) { // where the layer draws nothing, what is below stays
         return sa == 0 ? dst : dst == 0 ? 0 : ((Div255(((dst >> 24) & 0xFF) * sa) << 24) | (Div255(((dst >> 16) & 0xFF) * sa) << 16) |
                                (Div255(((dst >> 8) & 0xFF) * sa) << 8) | Div255((dst & 0xFF) * sa));
-    case BlendMode::Erase: {
+    } else if constexpr (M == BlendMode::Erase) {
         const uint32_t k = 255 - sa;
         return (Div255(((dst >> 24) & 0xFF) * k) << 24) | (Div255(((dst >> 16) & 0xFF) * k) << 16) |
                (Div255(((dst >> 8) & 0xFF) * k) << 8) | Div255((dst & 0xFF) * k);
-    }
-    default:
-        break;
-    }
-    if (sa == 0 && mode != BlendMode::Add && mode != BlendMode::Subtract)
-        return dst;
-    const uint32_t outA = std::min<uint32_t>(255, sa + Div255(da * (255 - sa)));
-    uint32_t out = outA << 24;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const int s = int((src >> shift) & 0xFF), d = int((dst >> shift) & 0xFF);
+    } else {
+        if (sa == 0 && M != BlendMode::Add && M != BlendMode::Subtract)
+            return dst;
+        const uint32_t outA = std::min<uint32_t>(255, sa + Div255(da * (255 - sa)));
+        uint32_t out = outA << 24;
         const int SA = int(sa), DA = int(da);
-        // the parts of each side the other does not cover, as in plain "over"
-        const int rest = s * (255 - DA) + d * (255 - SA);
-        int v; // times 255
-        switch (mode) {
-        case BlendMode::Multiply:
-            v = s * d + rest;
-            break;
-        case BlendMode::Screen:
-            v = (s + d) * 255 - s * d;
-            break;
-        case BlendMode::Lighten:
-            v = std::max(s * DA, d * SA) + rest;
-            break;
-        case BlendMode::Darken:
-            v = std::min(s * DA, d * SA) + rest;
-            break;
-        case BlendMode::Difference:
-            v = (s + d) * 255 - 2 * std::min(s * DA, d * SA);
-            break;
-        case BlendMode::Add:
-            v = (s + d) * 255;
-            break;
-        case BlendMode::Subtract:
-            v = (d - s) * 255;
-            break;
-        case BlendMode::Invert:
-            v = SA * (DA - d) + d * (255 - SA);
-            break;
-        case BlendMode::Overlay:
-            v = (2 * d <= DA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
-            break;
-        case BlendMode::HardLight:
-            v = (2 * s <= SA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
-            break;
-        default: // normal, layer
-            v = s * 255 + d * (255 - SA);
-            break;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const int s = int((src >> shift) & 0xFF), d = int((dst >> shift) & 0xFF);
+            // the parts of each side the other does not cover, as in plain "over"
+            const int rest = s * (255 - DA) + d * (255 - SA);
+            int v; // times 255
+            if constexpr (M == BlendMode::Multiply)
+                v = s * d + rest;
+            else if constexpr (M == BlendMode::Screen)
+                v = (s + d) * 255 - s * d;
+            else if constexpr (M == BlendMode::Lighten)
+                v = std::max(s * DA, d * SA) + rest;
+            else if constexpr (M == BlendMode::Darken)
+                v = std::min(s * DA, d * SA) + rest;
+            else if constexpr (M == BlendMode::Difference)
+                v = (s + d) * 255 - 2 * std::min(s * DA, d * SA);
+            else if constexpr (M == BlendMode::Add)
+                v = (s + d) * 255;
+            else if constexpr (M == BlendMode::Subtract)
+                v = (d - s) * 255;
+            else if constexpr (M == BlendMode::Invert)
+                v = SA * (DA - d) + d * (255 - SA);
+            else if constexpr (M == BlendMode::Overlay)
+                v = (2 * d <= DA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
+            else if constexpr (M == BlendMode::HardLight)
+                v = (2 * s <= SA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
+            else // normal, layer
+                v = s * 255 + d * (255 - SA);
+            out |= Div255(uint32_t(std::clamp(v, 0, int(outA) * 255))) << shift;
         }
-        const uint32_t c = uint32_t(std::clamp((v + 127) / 255, 0, int(outA)));
-        out |= c << shift;
+        return out;
     }
-    return out;
+}
+
+template <BlendMode M>
+void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uint32_t* row = canvas.Row(y);
+        const uint8_t* mask = canvas.MaskRow(y);
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uint32_t s = src[x];
+            if (s == 0 || (mask && !mask[x]))
+                continue; // nothing of the layer here changes what is below, in any mode
+            if constexpr (M == BlendMode::Normal) {
+                const uint32_t a = s >> 24;
+                row[x] = a == 255 ? s : s + ByteMulOf(row[x], 255 - a);
+            } else {
+                row[x] = BlendOne<M>(s, row[x]);
+            }
+        }
+    }
+}
+
+// Calls work with the mode as a template argument.
+template <class Work>
+auto WithMode(BlendMode mode, const Work& work)
+{
+    using B = BlendMode;
+    switch (mode) {
+    case B::Multiply: return work(std::integral_constant<B, B::Multiply>{});
+    case B::Screen: return work(std::integral_constant<B, B::Screen>{});
+    case B::Lighten: return work(std::integral_constant<B, B::Lighten>{});
+    case B::Darken: return work(std::integral_constant<B, B::Darken>{});
+    case B::Difference: return work(std::integral_constant<B, B::Difference>{});
+    case B::Add: return work(std::integral_constant<B, B::Add>{});
+    case B::Subtract: return work(std::integral_constant<B, B::Subtract>{});
+    case B::Invert: return work(std::integral_constant<B, B::Invert>{});
+    case B::Alpha: return work(std::integral_constant<B, B::Alpha>{});
+    case B::Erase: return work(std::integral_constant<B, B::Erase>{});
+    case B::Overlay: return work(std::integral_constant<B, B::Overlay>{});
+    case B::HardLight: return work(std::integral_constant<B, B::HardLight>{});
+    default: return work(std::integral_constant<B, B::Normal>{});
+    }
+}
+
+} // namespace
+
+uint32_t BlendPixel(uint32_t src, uint32_t dst, BlendMode mode)
+{
+    return WithMode(mode, [&](auto m) { return BlendOne<decltype(m)::value>(src, dst); });
 }
 
 void BlendLayer(Canvas& canvas, const QImage& layer, QPoint at, BlendMode mode)
@@ -127,27 +166,7 @@ void BlendLayer(Canvas& canvas, const QImage& layer, QPoint at, BlendMode mode)
     const QRect area = QRect(at, layer.size()) & canvas.Bounds();
     if (area.isEmpty())
         return;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        uint32_t* row = canvas.Row(y);
-        const uint8_t* mask = canvas.MaskRow(y);
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (mask && !mask[x])
-                continue;
-            const uint32_t s = src[x];
-            if (s == 0)
-                continue; // nothing of the layer here changes what is below, in any mode
-            if (mode == BlendMode::Normal || mode == BlendMode::Layer) {
-                const uint32_t a = s >> 24;
-                if (a == 255)
-                    row[x] = s;
-                else if (a != 0)
-                    row[x] = s + ByteMulOf(row[x], 255 - a);
-                continue;
-            }
-            row[x] = BlendPixel(s, row[x], mode);
-        }
-    }
+    WithMode(mode, [&](auto m) { BlendRows<decltype(m)::value>(canvas, layer, at, area); });
 }
 
 } // namespace swf
