@@ -510,7 +510,7 @@ constexpr int MaxLayerNesting = 6;
 struct LayerPlan {
     QTransform unshifted; // the object's transform without the sample offset, snapped
     QRect region;        // the layer in device pixels
-    QRect own;           // the object's own bounds, for an opaque background
+    QRect background;    // the pixels an opaque background fills
     std::vector<FilterParams> filters;
 };
 
@@ -529,8 +529,12 @@ bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m
         bounds.translate(snap);
     }
     const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
-    plan.own = bounds.toAlignedRect();
-    plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    const QRect own = bounds.toAlignedRect();
+    // the pixels whose centres are within the bounds, as a rectangle of the shape would fill
+    const QPoint first(int(std::ceil(bounds.left() - 0.5)), int(std::ceil(bounds.top() - 0.5)));
+    const QPoint end(int(std::ceil(bounds.right() - 0.5)), int(std::ceil(bounds.bottom() - 0.5)));
+    plan.background = QRect(first, QSize(end.x() - first.x(), end.y() - first.y()));
+    plan.region = own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
     return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
 }
 
@@ -544,7 +548,7 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     if (obj.opaqueBackground) {
         Rgba c = *obj.opaqueBackground;
         c.a = 255;
-        const QRect r = plan.own.translated(-plan.region.topLeft()) & layer.rect();
+        const QRect r = plan.background.translated(-plan.region.topLeft()) & layer.rect();
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
     }
