@@ -294,7 +294,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
                     const Px in = Scaled(shadow, sa); // only where the object is
                     out = f.knockout || f.hideObject
                               ? in
-                              : Px{sa, in.r + src.r * (1 - in.a), in.g + src.g * (1 - in.a), in.b + src.b * (1 - in.a)};
+                              : Px{sa, in.r + src.r * (1 - shadow.a), in.g + src.g * (1 - shadow.a), in.b + src.b * (1 - shadow.a)};
                 } else if (f.knockout) {
                     out = Scaled(shadow, 1 - sa);
                 } else if (f.hideObject) {
@@ -339,19 +339,16 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                     continue; // no light and no shadow here
                 Px bevel = colours[size_t(lit + 255)];
                 const float sa = own[x] / 255.0f;
-                if (f.inner && !f.onTop)
-                    bevel = Scaled(bevel, sa);
-                else if (!f.inner && !f.onTop)
-                    bevel = Scaled(bevel, 1 - sa);
-                // onTop: a full bevel, both sides
                 const Px src = Unpack(row[x]);
                 Px out;
-                if (f.knockout)
-                    out = bevel;
-                else if (f.inner || f.onTop)
-                    out = OverPx(bevel, src);
-                else
-                    out = OverPx(src, bevel);
+                if (f.onTop) { // a full bevel, both sides, over the object
+                    out = f.knockout ? bevel : OverPx(bevel, src);
+                } else if (f.inner) { // on the object, which keeps its alpha
+                    const Px in = Scaled(bevel, sa);
+                    out = f.knockout ? in : Px{sa, in.r + src.r * (1 - bevel.a), in.g + src.g * (1 - bevel.a), in.b + src.b * (1 - bevel.a)};
+                } else { // behind it
+                    out = f.knockout ? Scaled(bevel, 1 - sa) : OverPx(src, bevel);
+                }
                 row[x] = Pack(out.a, out.r, out.g, out.b);
             }
         }
