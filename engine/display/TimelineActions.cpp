@@ -498,6 +498,10 @@ bool SpriteTimeline::GetProperty(int index, double& value)
         return true;
     }
     case 10: value = std::atan2(m.b, m.a) * 180 / M_PI; return true;
+    // the display properties without an underscore
+    case 100: value = obj->cacheAsBitmap ? 1 : 0; return true;
+    case 101: value = obj->opaqueBackground ? double((obj->opaqueBackground->r << 16) | (obj->opaqueBackground->g << 8) | obj->opaqueBackground->b) : NAN; return true;
+    case 102: value = obj->blendMode; return true;
     case 20: case 21: {
         double x, y;
         FSession.MouseIn(FSprite, x, y);
@@ -559,6 +563,16 @@ void SpriteTimeline::SetProperty(int index, double value)
         m.d = ys * std::cos(r);
         break;
     }
+    case 100: obj->cacheAsBitmap = value != 0; break;
+    case 101:
+        if (std::isnan(value)) {
+            obj->opaqueBackground.reset();
+        } else {
+            const uint32_t c = uint32_t(value);
+            obj->opaqueBackground = Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+        }
+        break;
+    case 102: obj->blendMode = uint8_t(std::clamp(value, 0.0, 14.0)); break;
     default: break;
     }
 }

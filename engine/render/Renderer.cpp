@@ -544,24 +544,33 @@ constexpr int MaxLayerNesting = 6;
 // An object drawn into a picture of its own, which its filters then change and its blend mode
 // puts onto what lies below. Only the region the object and its filters reach is drawn.
 struct LayerPlan {
-    QTransform placed;   // the object's transform
-    QTransform unshifted; // the same without the sample offset
+    QTransform unshifted; // the object's transform without the sample offset, snapped
     QRect region;        // the layer in device pixels
-    QRect own;           // the object's own bounds, for an opaque background
+    QRect background;    // the pixels an opaque background fills
     std::vector<FilterParams> filters;
 };
 
 bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting, LayerPlan& plan)
 {
     plan.filters = FiltersOf(obj);
-    plan.placed = m;
-    plan.unshifted = plan.placed * ctx.maskShift;
-    const QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
+    plan.unshifted = m * ctx.maskShift;
+    QRectF bounds = ObjectBounds(ctx, obj, plan.unshifted, nesting);
     if (bounds.isEmpty() || !bounds.isValid())
         return false;
+    // A player draws a cached or filtered picture from its bounds' corner and puts it down at the
+    // nearest whole pixel, so the object moves by under half a pixel there.
+    if (obj.cacheAsBitmap || !plan.filters.empty()) {
+        const QPointF snap(std::floor(bounds.x() + 0.5) - bounds.x(), std::floor(bounds.y() + 0.5) - bounds.y());
+        plan.unshifted *= QTransform::fromTranslate(snap.x(), snap.y());
+        bounds.translate(snap);
+    }
     const QMargins grow = FilterMargins(plan.filters, ctx.stageScale * 20);
-    plan.own = bounds.toAlignedRect();
-    plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    const QRect own = bounds.toAlignedRect();
+    // the pixels whose centres are within the bounds, as a rectangle of the shape would fill
+    const QPoint first(int(std::ceil(bounds.left() - 0.5)), int(std::ceil(bounds.top() - 0.5)));
+    const QPoint end(int(std::ceil(bounds.right() - 0.5)), int(std::ceil(bounds.bottom() - 0.5)));
+    plan.background = QRect(first, QSize(end.x() - first.x(), end.y() - first.y()));
+    plan.region = own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
     return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
 }
 
@@ -575,7 +584,7 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     if (obj.opaqueBackground) {
         Rgba c = *obj.opaqueBackground;
         c.a = 255;
-        const QRect r = plan.own.translated(-plan.region.topLeft()) & layer.rect();
+        const QRect r = plan.background.translated(-plan.region.topLeft()) & layer.rect();
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::fill_n(reinterpret_cast<uint32_t*>(layer.scanLine(y)) + r.left(), r.width(), Premultiplied(c));
     }
@@ -611,27 +620,58 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
                 entry->direct = true;
                 return;
             }
-            // the four samples of the content, averaged, filtered once
+            // the four samples of the content, averaged, filtered once; the other sample pass
+            // waits on this meanwhile, so large layers draw two samples on another thread
             std::array<QImage, 4> samples;
-            size_t unused = 0;
-            for (int i = 0; i < 4; ++i)
-                entry->draws = DrawLayerContent(ctx, obj, plan, QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
-                                                nesting, samples[size_t(i)], nullptr, unused);
+            std::array<int, 4> draws{};
+            auto draw = [&](int i) {
+                size_t unused = 0;
+                draws[size_t(i)] = DrawLayerContent(ctx, obj, plan,
+                                                    QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
+                                                    nesting, samples[size_t(i)], nullptr, unused);
+            };
+            const bool large = int64_t(plan.region.width()) * plan.region.height() >= 40'000;
+            if (large) {
+                auto other = std::async(std::launch::async, [&] { draw(1); draw(3); });
+                draw(0);
+                draw(2);
+                other.get();
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    draw(i);
+            }
+            entry->draws = draws[3];
             QImage& out = samples[0];
-            for (int y = 0; y < out.height(); ++y) {
-                uint32_t* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-                const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
-                const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
-                const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
-                for (int x = 0; x < out.width(); ++x) {
-                    uint32_t v = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const uint32_t sum = ((o[x] >> shift) & 0xFF) + ((r1[x] >> shift) & 0xFF) +
-                                             ((r2[x] >> shift) & 0xFF) + ((r3[x] >> shift) & 0xFF);
-                        v |= ((sum + 2) / 4) << shift;
+            const int width = out.width();
+            uchar* bits = out.bits();
+            const qsizetype stride = out.bytesPerLine();
+            auto average = [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    uint32_t* o = reinterpret_cast<uint32_t*>(bits + stride * y);
+                    const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
+                    const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
+                    const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
+                    for (int x = 0; x < width; ++x) {
+                        const uint32_t a = o[x], b = r1[x], c = r2[x], d = r3[x];
+                        if (a == b && a == c && a == d)
+                            continue;
+                        uint32_t v = 0;
+                        for (int shift = 0; shift < 32; shift += 8) {
+                            const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
+                                                 ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+                            v |= ((sum + 2) / 4) << shift;
+                        }
+                        o[x] = v;
                     }
-                    o[x] = v;
                 }
+            };
+            if (large) {
+                const int middle = out.height() / 2;
+                auto lower = std::async(std::launch::async, [&] { average(middle, out.height()); });
+                average(0, middle);
+                lower.get();
+            } else {
+                average(0, out.height());
             }
             ApplyFilters(out, plan.filters, pixelScale);
             ApplyColorTransform(out, cx);

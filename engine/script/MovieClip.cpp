@@ -280,13 +280,77 @@ void GotoValue(Vm& vm, ActionTimeline* t, const Value& v, bool play, int bias)
         GotoFrame(t, f, play);
 }
 
+// The display properties of Flash 8 without an underscore, kept by the timeline under numbers
+// past the underscore ones. An opaque background of none reads as NaN there.
+constexpr int kCacheAsBitmap = 100, kOpaqueBackground = 101, kBlendMode = 102;
+const char* const kBlendModeNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                       "hardlight"};
+
+int DisplayPropertyIndex(Vm& vm, const std::string& name)
+{
+    const std::string k = vm.Key(name);
+    for (auto [property, index] : {std::pair{"cacheAsBitmap", kCacheAsBitmap}, std::pair{"opaqueBackground", kOpaqueBackground},
+                                   std::pair{"blendMode", kBlendMode}})
+        if (k == vm.Key(property))
+            return index;
+    return -1;
+}
+
+bool DisplayGet(ActionTimeline* t, int index, Value& out)
+{
+    double v = 0;
+    const bool known = t->GetProperty(index, v);
+    switch (index) {
+    case kCacheAsBitmap: out = Value(known && v != 0); return true;
+    case kOpaqueBackground: out = known && !std::isnan(v) ? Value(v) : Value(); return true;
+    case kBlendMode: {
+        const int mode = known && v >= 1 && v <= 14 ? int(v) : 1;
+        out = Value(std::string(kBlendModeNames[mode]));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void DisplaySet(Vm& vm, ActionTimeline* t, int index, const Value& v)
+{
+    switch (index) {
+    case kCacheAsBitmap: t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0); break;
+    case kOpaqueBackground: {
+        // null or undefined takes the background away; anything else is a colour
+        const double n = v.IsNullish() ? NAN : vm.ToNumber(v);
+        t->SetProperty(index, std::isfinite(n) ? double(uint32_t(int64_t(n)) & 0xFFFFFF) : NAN);
+        break;
+    }
+    case kBlendMode: {
+        int mode = 0; // an unknown name or number leaves the mode as it is
+        if (v.IsString()) {
+            for (int i = 1; i < int(std::size(kBlendModeNames)); ++i)
+                if (v.string == kBlendModeNames[i])
+                    mode = i;
+        } else {
+            const double n = vm.ToNumber(v);
+            if (n >= 1 && n <= 14)
+                mode = int(n);
+        }
+        if (mode > 0)
+            t->SetProperty(index, mode);
+        break;
+    }
+    default: break;
+    }
+}
+
 bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out)
 {
-    if (name.empty() || name[0] != '_')
+    if (name.empty())
         return false;
     ActionTimeline* t = vm.TimelineOf(clip);
     if (!t)
         return false;
+    if (name[0] != '_')
+        return DisplayGet(t, DisplayPropertyIndex(vm, name), out);
     const std::string k = vm.Key(name);
     if (k == "_parent" || k == "_PARENT") {
         ActionTimeline* p = t->Parent();
@@ -310,8 +374,16 @@ bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out)
 
 bool ClipSet(Vm& vm, Object* clip, const std::string& name, const Value& v)
 {
-    if (name.empty() || name[0] != '_')
+    if (name.empty())
         return false;
+    if (name[0] != '_') {
+        const int index = DisplayPropertyIndex(vm, name);
+        if (index < 0)
+            return false;
+        if (ActionTimeline* t = vm.TimelineOf(clip))
+            DisplaySet(vm, t, index, v);
+        return true;
+    }
     const int index = PropertyIndex(name);
     if (index < 0)
         return false;

@@ -383,17 +383,18 @@ TEST(Filters, DeeplyNestedFilteredSpritesStillDraw)
 
 // ---- cached bitmaps and opaque backgrounds
 
-TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncached)
+TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncachedAtTheNearestWholePixel)
 {
-    // a sprite of two squares at a fraction of a pixel, cached or not: the same pixels, as the
-    // cached picture is drawn where the object is, at every quality
+    // a sprite of two squares at a fraction of a pixel, (0.5, 0.35): cached, its picture's corner
+    // (20.5, 20.35) is put down at (21, 20), so it draws what the uncached sprite draws at (1, 0),
+    // at every quality
     for (swf::Quality q : {swf::Quality::Low, swf::Quality::High}) {
         QImage pictures[2];
         for (int cached = 0; cached < 2; ++cached) {
             Place3 p;
             p.depth = 1;
             p.characterId = 3;
-            p.matrix = TranslateMatrix(10, 7);
+            p.matrix = cached ? TranslateMatrix(10, 7) : TranslateMatrix(20, 0);
             p.cacheAsBitmap = cached;
             pictures[cached] = DrawAt(Join({Box(1, 20, 20, 30, 30, {255, 0, 0, 255}), Box(2, 40, 40, 30, 30, {0, 0, 255, 128}),
                                             Sprite(3, Join({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
@@ -407,7 +408,10 @@ TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncached)
                           std::abs(qBlue(a) - qBlue(b)) > 1;
             }
         EXPECT_EQ(differ, 0) << "quality " << int(q);
-        EXPECT_EQ(pictures[1].pixel(30, 30) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pictures[1].pixel(21, 20) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pictures[1].pixel(20, 25) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(pictures[1].pixel(50, 30) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pictures[1].pixel(51, 30) & 0xFFFFFF, 0xFFFFFFu);
     }
 }
 

@@ -1,0 +1,625 @@
+// The filters of a layer: shadows, glows, bevels, blurs, convolution and colour matrix, each over
+// the layer's premultiplied picture, which already holds the room the filter reaches into.
+#include "engine/render/Effects.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <future>
+
+namespace swf {
+
+namespace {
+
+// Filter records are little-endian like the rest of the file.
+class Bytes {
+public:
+    Bytes(const std::vector<uint8_t>& data) : FData(data) {}
+    bool Has(size_t n) const { return FPos + n <= FData.size(); }
+    uint8_t U8() { return Has(1) ? FData[FPos++] : 0; }
+    uint32_t U32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(U8()) << (8 * i);
+        return v;
+    }
+    double Fixed16() { return int32_t(U32()) / 65536.0; }
+    double Fixed8()
+    {
+        const uint16_t lo = U8(), hi = U8();
+        return int16_t(uint16_t(lo | (hi << 8))) / 256.0;
+    }
+    float Float()
+    {
+        const uint32_t v = U32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+    Rgba Color()
+    {
+        Rgba c;
+        c.r = U8();
+        c.g = U8();
+        c.b = U8();
+        c.a = U8();
+        return c;
+    }
+
+private:
+    const std::vector<uint8_t>& FData;
+    size_t FPos = 0;
+};
+
+// Blur sizes past this are cut, and passes past so many, and larger convolutions are left out: a
+// hostile movie must not ask for work without end. Authoring tools stay within these.
+constexpr double MaxBlur = 255;
+constexpr int MaxPasses = 15;
+constexpr int MaxConvolutionSide = 15;
+
+// How far a blur of a given size reaches past a pixel: half the box, its end cells included.
+int BoxReach(double size) { return size > 1 ? int(std::ceil((size - 1) / 2)) : 0; }
+
+// One channel of a picture, 0..255.
+struct Plane {
+    int w = 0, h = 0;
+    std::vector<uint8_t> v;
+    Plane(int width, int height) : w(width), h(height), v(size_t(width) * height, 0) {}
+    uint8_t* Row(int y) { return v.data() + size_t(y) * w; }
+    const uint8_t* Row(int y) const { return v.data() + size_t(y) * w; }
+    uint8_t at(int x, int y) const { return v[size_t(y) * w + x]; }
+};
+
+// Runs work(first, end) over [0, n), in two halves on two threads when there is enough of it:
+// the layer is filtered once for all sample passes, which wait on it meanwhile.
+template <class Work>
+void Split(int n, int64_t pixels, const Work& work)
+{
+    if (pixels < 40'000 || n < 2) {
+        work(0, n);
+        return;
+    }
+    auto other = std::async(std::launch::async, [&] { work(n / 2, n); });
+    work(0, n / 2);
+    other.get();
+}
+
+// One box pass: a box of the given width centred on each cell, its two end cells counted in part
+// so that any width blurs symmetrically. Cells outside the plane count as 0. A pass keeps whole
+// levels, cut down, as a player's integer passes do: the faint ends of a blur fade a level sooner
+// than exact sums would. Across runs along each row; down keeps a sum per column moving down the
+// rows, so both read memory in order.
+struct Box {
+    int r;
+    double f, scale;
+    explicit Box(double size) : r(int(std::floor((size - 1) / 2))), f((size - 1) / 2 - r), scale(1 / size) {}
+    uint8_t operator()(int inner, int ends) const
+    {
+        return uint8_t(std::min(255, int((inner + f * ends) * scale + 1e-6)));
+    }
+};
+
+void BoxAcross(Plane& p, const Box& box, int y0, int y1)
+{
+    const int r = box.r, pad = r + 2;
+    std::vector<int> padded(size_t(p.w) + 2 * pad, 0);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = p.Row(y);
+        std::copy(row, row + p.w, padded.begin() + pad);
+        const int* c = padded.data() + pad;
+        int sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += c[i];
+        for (int x = 0; x < p.w; ++x) {
+            row[x] = box(sum, c[x - r - 1] + c[x + r + 1]);
+            sum += c[x + r + 1] - c[x - r];
+        }
+    }
+}
+
+void BoxDown(const Plane& p, const Box& box, Plane& out, int x0, int x1)
+{
+    const int r = box.r, h = p.h;
+    auto row = [&](int y) -> const uint8_t* { return y < 0 || y >= h ? nullptr : p.Row(y); };
+    std::vector<int> sums(size_t(p.w), 0);
+    for (int y = -r; y <= r; ++y)
+        if (const uint8_t* a = row(y))
+            for (int x = x0; x < x1; ++x)
+                sums[size_t(x)] += a[x];
+    for (int y = 0; y < h; ++y) {
+        uint8_t* o = out.Row(y);
+        const uint8_t* above = row(y - r - 1);
+        const uint8_t* below = row(y + r + 1);
+        const uint8_t* leaving = row(y - r);
+        for (int x = x0; x < x1; ++x) {
+            const int b = below ? below[x] : 0;
+            o[x] = box(sums[size_t(x)], (above ? above[x] : 0) + b);
+            sums[size_t(x)] += b - (leaving ? leaving[x] : 0);
+        }
+    }
+}
+
+void BlurPlane(Plane& p, double sizeX, double sizeY, int passes)
+{
+    sizeX = std::min(sizeX, MaxBlur);
+    sizeY = std::min(sizeY, MaxBlur);
+    const int64_t pixels = int64_t(p.w) * p.h;
+    Plane out(sizeY > 1 ? p.w : 0, sizeY > 1 ? p.h : 0);
+    for (int pass = 0; pass < passes; ++pass) {
+        if (sizeX > 1)
+            Split(p.h, pixels, [&](int y0, int y1) { BoxAcross(p, Box(sizeX), y0, y1); });
+        if (sizeY > 1) {
+            Split(p.w, pixels, [&](int x0, int x1) { BoxDown(p, Box(sizeY), out, x0, x1); });
+            std::swap(p.v, out.v);
+        }
+    }
+}
+
+uint32_t* Line(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
+
+Plane AlphaOf(const QImage& img)
+{
+    const int w = img.width(), h = img.height();
+    Plane a(w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        uint8_t* out = a.Row(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uint8_t(row[x] >> 24);
+    }
+    return a;
+}
+
+inline uint32_t Pack(float a, float r, float g, float b)
+{
+    auto q = [](float v) { return uint32_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
+    uint32_t A = q(a), R = std::min(q(r), A), G = std::min(q(g), A), B = std::min(q(b), A);
+    return (A << 24) | (R << 16) | (G << 8) | B;
+}
+
+struct Px {
+    float a, r, g, b;
+};
+inline Px Unpack(uint32_t p)
+{
+    return {float(p >> 24) / 255.0f, float((p >> 16) & 0xFF) / 255.0f, float((p >> 8) & 0xFF) / 255.0f,
+            float(p & 0xFF) / 255.0f};
+}
+inline Px Scaled(Px p, float k) { return {p.a * k, p.r * k, p.g * k, p.b * k}; }
+inline Px OverPx(Px s, Px d) { return {s.a + d.a * (1 - s.a), s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a)}; }
+inline Px PremulOf(Rgba c, float alpha)
+{
+    const float a = std::clamp(alpha * c.a / 255.0f, 0.0f, 1.0f);
+    return {a, c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a};
+}
+
+// 256 premultiplied colours from a gradient's stops.
+std::array<Px, 256> Ramp(const std::vector<Rgba>& colors, const std::vector<uint8_t>& ratios)
+{
+    std::array<Px, 256> ramp{};
+    if (colors.empty())
+        return ramp;
+    for (int i = 0; i < 256; ++i) {
+        size_t k = 0;
+        while (k < colors.size() && ratios[k] < i)
+            ++k;
+        Rgba c;
+        if (k == 0)
+            c = colors.front();
+        else if (k == colors.size())
+            c = colors.back();
+        else {
+            const double span = double(ratios[k]) - ratios[k - 1];
+            const double t = span <= 0 ? 1 : (i - ratios[k - 1]) / span;
+            auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (b - a) * t)); };
+            const Rgba a = colors[k - 1], b = colors[k];
+            c = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+        }
+        ramp[size_t(i)] = PremulOf(c, 1.0f);
+    }
+    return ramp;
+}
+
+// A blur's box width in device pixels. A blur of 1 leaves a pixel as it is at every scale: what
+// lies past that one pixel is what grows with the stage.
+double DeviceBlur(double blur, double scale) { return blur <= 1 ? blur : (blur - 1) * scale + 1; }
+
+// The offset of a shadow or bevel, in whole device pixels.
+QPoint Offset(const FilterParams& f, double scale)
+{
+    const double d = std::clamp(f.distance, -MaxBlur, MaxBlur) * scale;
+    return QPoint(int(std::lround(std::cos(f.angle) * d)), int(std::lround(std::sin(f.angle) * d)));
+}
+
+// The rows of a picture, taken once before threads write into them.
+struct Rows {
+    uchar* bits;
+    qsizetype stride;
+    explicit Rows(QImage& img) : bits(img.bits()), stride(img.bytesPerLine()) {}
+    uint32_t* operator[](int y) const { return reinterpret_cast<uint32_t*>(bits + stride * y); }
+};
+
+// A blurred level times the filter's strength, 0..1, for each level.
+std::array<float, 256> Strengths(double strength)
+{
+    std::array<float, 256> out{};
+    const float k = float(std::clamp(strength, 0.0, 255.0));
+    for (int i = 0; i < 256; ++i)
+        out[size_t(i)] = std::min(1.0f, i / 255.0f * k);
+    return out;
+}
+
+// Drop shadow and glow (a shadow without distance), plain or from a gradient.
+void Shadow(QImage& img, const FilterParams& f, double scale)
+{
+    const Plane alpha = AlphaOf(img);
+    Plane blurred = alpha;
+    // an inner shadow is what the outside casts, so the outside counts as solid
+    if (f.inner)
+        for (uint8_t& v : blurred.v)
+            v = uint8_t(255 - v);
+    BlurPlane(blurred, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
+    const QPoint off = f.kind == FilterParams::Kind::DropShadow ? Offset(f, scale) : QPoint();
+    const bool gradient = f.kind == FilterParams::Kind::GradientGlow;
+    const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
+    // the shadow's colour for each blurred level
+    const std::array<float, 256> level = Strengths(f.strength);
+    std::array<Px, 256> colours;
+    for (size_t k = 0; k < 256; ++k)
+        colours[k] = gradient ? ramp[size_t(int(level[k] * 255 + 0.5f))] : PremulOf(f.color, level[k]);
+    const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
+    const int w = img.width(), h = img.height();
+    const Rows rows(img);
+    Split(h, int64_t(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = rows[y];
+            const int sy = y - off.y();
+            const uint8_t* cast = sy >= 0 && sy < h ? blurred.Row(sy) : nullptr;
+            const uint8_t* own = alpha.Row(y);
+            for (int x = 0; x < w; ++x) {
+                const int sx = x - off.x();
+                const int k = cast && sx >= 0 && sx < w ? cast[sx] : beyond;
+                const uint32_t here = row[x];
+                // nothing cast here, or an opaque object over the shadow: the pixel stays
+                if (!f.knockout && !f.hideObject &&
+                    (level[size_t(k)] <= 0 || (f.inner ? (here >> 24) == 0 : (here >> 24) == 255)))
+                    continue;
+                const Px shadow = colours[size_t(k)];
+                const Px src = Unpack(here);
+                const float sa = own[x] / 255.0f;
+                Px out;
+                if (f.inner) {
+                    const Px in = Scaled(shadow, sa); // only where the object is
+                    out = f.knockout || f.hideObject
+                              ? in
+                              : Px{sa, in.r + src.r * (1 - shadow.a), in.g + src.g * (1 - shadow.a), in.b + src.b * (1 - shadow.a)};
+                } else if (f.knockout) {
+                    out = Scaled(shadow, 1 - sa);
+                } else if (f.hideObject) {
+                    out = shadow;
+                } else {
+                    out = OverPx(src, shadow);
+                }
+                row[x] = Pack(out.a, out.r, out.g, out.b);
+            }
+        }
+    });
+}
+
+// Bevel: light on the side the angle comes from, shadow on the side it goes to.
+void Bevel(QImage& img, const FilterParams& f, double scale)
+{
+    const Plane alpha = AlphaOf(img);
+    Plane blurred = alpha;
+    BlurPlane(blurred, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
+    const QPoint off = Offset(f, scale);
+    const bool gradient = f.kind == FilterParams::Kind::GradientBevel;
+    const std::array<Px, 256> ramp = gradient ? Ramp(f.colors, f.ratios) : std::array<Px, 256>{};
+    // the light or shadow for each difference of the two blurred sides, -255..255
+    const float strength = float(std::clamp(f.strength, 0.0, 255.0)) / 255.0f;
+    std::array<Px, 511> colours;
+    for (int lit = -255; lit <= 255; ++lit) {
+        const float v = std::clamp(float(lit) * strength, -1.0f, 1.0f);
+        colours[size_t(lit + 255)] = gradient ? ramp[size_t(std::clamp(int(128.0f + v * 127.5f), 0, 255))]
+                                     : v > 0  ? PremulOf(f.color, v)
+                                              : PremulOf(f.highlight, -v);
+    }
+    const int w = img.width(), h = img.height();
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : int(blurred.at(x, y)); };
+    const Rows rows(img);
+    Split(h, int64_t(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = rows[y];
+            const uint8_t* own = alpha.Row(y);
+            for (int x = 0; x < w; ++x) {
+                const int lit = at(x - off.x(), y - off.y()) - at(x + off.x(), y + off.y());
+                if (lit == 0 && !gradient && !f.knockout)
+                    continue; // no light and no shadow here
+                Px bevel = colours[size_t(lit + 255)];
+                const float sa = own[x] / 255.0f;
+                const Px src = Unpack(row[x]);
+                Px out;
+                if (f.onTop) { // a full bevel, both sides, over the object
+                    out = f.knockout ? bevel : OverPx(bevel, src);
+                } else if (f.inner) { // on the object, which keeps its alpha
+                    const Px in = Scaled(bevel, sa);
+                    out = f.knockout ? in : Px{sa, in.r + src.r * (1 - bevel.a), in.g + src.g * (1 - bevel.a), in.b + src.b * (1 - bevel.a)};
+                } else { // behind it
+                    out = f.knockout ? Scaled(bevel, 1 - sa) : OverPx(src, bevel);
+                }
+                row[x] = Pack(out.a, out.r, out.g, out.b);
+            }
+        }
+    });
+}
+
+void BlurFilter(QImage& img, const FilterParams& f, double scale)
+{
+    BoxBlur(img, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
+}
+
+// Convolution and colour matrix work on straight (not premultiplied) colours.
+struct Straight {
+    float r, g, b, a; // 0..255
+};
+Straight StraightOf(uint32_t p)
+{
+    const float a = float(p >> 24);
+    if (a == 0)
+        return {0, 0, 0, 0};
+    const float k = 255.0f / a;
+    return {float((p >> 16) & 0xFF) * k, float((p >> 8) & 0xFF) * k, float(p & 0xFF) * k, a};
+}
+uint32_t PremultipliedOf(float r, float g, float b, float a)
+{
+    const float A = std::clamp(a, 0.0f, 255.0f) / 255.0f;
+    return Pack(A, std::clamp(r, 0.0f, 255.0f) / 255.0f * A, std::clamp(g, 0.0f, 255.0f) / 255.0f * A,
+                std::clamp(b, 0.0f, 255.0f) / 255.0f * A);
+}
+
+void Convolution(QImage& img, const FilterParams& f)
+{
+    if (f.matrixX <= 0 || f.matrixY <= 0 || f.matrix.size() < size_t(f.matrixX) * f.matrixY)
+        return;
+    const int w = img.width(), h = img.height();
+    std::vector<Straight> src(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = Line(img, y);
+        for (int x = 0; x < w; ++x)
+            src[size_t(y) * w + x] = StraightOf(row[x]);
+    }
+    const Straight outside{float(f.color.r), float(f.color.g), float(f.color.b), float(f.color.a)};
+    const float divisor = f.divisor == 0 ? 1.0f : f.divisor;
+    const int cx = f.matrixX / 2, cy = f.matrixY / 2;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = Line(img, y);
+        for (int x = 0; x < w; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int j = 0; j < f.matrixY; ++j)
+                for (int i = 0; i < f.matrixX; ++i) {
+                    const float m = f.matrix[size_t(j) * f.matrixX + i];
+                    if (m == 0)
+                        continue;
+                    int sx = x + i - cx, sy = y + j - cy;
+                    Straight s;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) {
+                        if (!f.clamp) {
+                            s = outside;
+                        } else {
+                            sx = std::clamp(sx, 0, w - 1);
+                            sy = std::clamp(sy, 0, h - 1);
+                            s = src[size_t(sy) * w + sx];
+                        }
+                    } else {
+                        s = src[size_t(sy) * w + sx];
+                    }
+                    r += m * s.r;
+                    g += m * s.g;
+                    b += m * s.b;
+                    a += m * s.a;
+                }
+            const Straight& self = src[size_t(y) * w + x];
+            row[x] = PremultipliedOf(r / divisor + f.bias, g / divisor + f.bias, b / divisor + f.bias,
+                                     f.preserveAlpha ? self.a : a / divisor + f.bias);
+        }
+    }
+}
+
+void ColorMatrix(QImage& img, const FilterParams& f)
+{
+    if (f.matrix.size() < 20)
+        return;
+    const float* m = f.matrix.data();
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = Line(img, y);
+        for (int x = 0; x < w; ++x) {
+            const Straight s = StraightOf(row[x]);
+            float out[4];
+            for (int k = 0; k < 4; ++k)
+                out[k] = m[k * 5] * s.r + m[k * 5 + 1] * s.g + m[k * 5 + 2] * s.b + m[k * 5 + 3] * s.a + m[k * 5 + 4];
+            row[x] = PremultipliedOf(out[0], out[1], out[2], out[3]);
+        }
+    }
+}
+} // namespace
+
+bool DecodeFilter(const Filter& filter, FilterParams& f)
+{
+    Bytes r(filter.data);
+    f = FilterParams{};
+    f.kind = FilterParams::Kind(std::min<uint8_t>(filter.id, 7));
+    auto flags = [&](int passBits) {
+        const uint8_t b = r.U8();
+        f.inner = b & 0x80;
+        f.knockout = b & 0x40;
+        f.hideObject = !(b & 0x20);
+        if (passBits == 4)
+            f.onTop = b & 0x10;
+        f.passes = std::clamp(b & ((1 << passBits) - 1), 1, MaxPasses);
+    };
+    switch (filter.id) {
+    case 0: // drop shadow
+        if (!r.Has(23))
+            return false;
+        f.color = r.Color();
+        f.blurX = r.Fixed16();
+        f.blurY = r.Fixed16();
+        f.angle = r.Fixed16();
+        f.distance = r.Fixed16();
+        f.strength = r.Fixed8();
+        flags(5);
+        return true;
+    case 1: // blur
+        if (!r.Has(9))
+            return false;
+        f.blurX = r.Fixed16();
+        f.blurY = r.Fixed16();
+        f.passes = std::clamp(r.U8() >> 3, 1, MaxPasses);
+        return true;
+    case 2: // glow
+        if (!r.Has(15))
+            return false;
+        f.color = r.Color();
+        f.blurX = r.Fixed16();
+        f.blurY = r.Fixed16();
+        f.strength = r.Fixed8();
+        flags(5);
+        return true;
+    case 3: // bevel
+        if (!r.Has(27))
+            return false;
+        // the light's colour comes first in the record, then the shadow's
+        f.highlight = r.Color();
+        f.color = r.Color();
+        f.blurX = r.Fixed16();
+        f.blurY = r.Fixed16();
+        f.angle = r.Fixed16();
+        f.distance = r.Fixed16();
+        f.strength = r.Fixed8();
+        flags(4);
+        return true;
+    case 4:
+    case 7: { // gradient glow, gradient bevel
+        const size_t n = r.U8();
+        if (!r.Has(n * 5 + 19))
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            f.colors.push_back(r.Color());
+        for (size_t i = 0; i < n; ++i)
+            f.ratios.push_back(r.U8());
+        f.blurX = r.Fixed16();
+        f.blurY = r.Fixed16();
+        f.angle = r.Fixed16();
+        f.distance = r.Fixed16();
+        f.strength = r.Fixed8();
+        flags(4);
+        return true;
+    }
+    case 5: { // convolution
+        f.matrixX = r.U8();
+        f.matrixY = r.U8();
+        const size_t cells = size_t(f.matrixX) * f.matrixY;
+        if (!r.Has(8 + cells * 4 + 5) || f.matrixX > MaxConvolutionSide || f.matrixY > MaxConvolutionSide)
+            return false;
+        f.divisor = r.Float();
+        f.bias = r.Float();
+        for (size_t i = 0; i < cells; ++i)
+            f.matrix.push_back(r.Float());
+        f.color = r.Color();
+        const uint8_t b = r.U8();
+        f.clamp = b & 0x02;
+        f.preserveAlpha = b & 0x01;
+        return true;
+    }
+    case 6: // colour matrix
+        if (!r.Has(80))
+            return false;
+        for (int i = 0; i < 20; ++i)
+            f.matrix.push_back(r.Float());
+        return true;
+    default:
+        return false;
+    }
+}
+
+QMargins FilterMargins(const std::vector<FilterParams>& filters, double scale)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (const FilterParams& f : filters) {
+        using K = FilterParams::Kind;
+        if (f.kind == K::ColorMatrix || f.kind == K::Convolution)
+            continue;
+        const int rx = BoxReach(std::min(DeviceBlur(f.blurX, scale), MaxBlur)) * f.passes;
+        const int ry = BoxReach(std::min(DeviceBlur(f.blurY, scale), MaxBlur)) * f.passes;
+        QPoint off;
+        if (f.kind == K::DropShadow || f.kind == K::Bevel || f.kind == K::GradientBevel)
+            off = Offset(f, scale);
+        // an inner shadow or glow stays inside the object, but is cast by the outside around it,
+        // which must be in the picture to be blurred in
+        const int ox = std::abs(off.x()), oy = std::abs(off.y());
+        const bool both = f.kind == K::Bevel || f.kind == K::GradientBevel; // light one side, shadow the other
+        left += rx + (both || off.x() < 0 ? ox : 0);
+        right += rx + (both || off.x() > 0 ? ox : 0);
+        top += ry + (both || off.y() < 0 ? oy : 0);
+        bottom += ry + (both || off.y() > 0 ? oy : 0);
+    }
+    return QMargins(left, top, right, bottom);
+}
+
+void BoxBlur(QImage& image, double sizeX, double sizeY, int passes)
+{
+    if ((sizeX <= 1 && sizeY <= 1) || passes <= 0)
+        return;
+    const int w = image.width(), h = image.height();
+    std::array<Plane, 4> planes{Plane(w, h), Plane(w, h), Plane(w, h), Plane(w, h)};
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = Line(image, y);
+        for (size_t c = 0; c < 4; ++c) {
+            uint8_t* out = planes[c].Row(y);
+            const int shift = 24 - 8 * int(c);
+            for (int x = 0; x < w; ++x)
+                out[x] = uint8_t(row[x] >> shift);
+        }
+    }
+    for (Plane& p : planes)
+        BlurPlane(p, sizeX, sizeY, passes);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = Line(image, y);
+        const uint8_t *a = planes[0].Row(y), *r = planes[1].Row(y), *g = planes[2].Row(y), *b = planes[3].Row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t A = a[x];
+            row[x] = (A << 24) | (std::min<uint32_t>(r[x], A) << 16) | (std::min<uint32_t>(g[x], A) << 8) |
+                     std::min<uint32_t>(b[x], A);
+        }
+    }
+}
+
+void ApplyFilters(QImage& layer, const std::vector<FilterParams>& filters, double scale)
+{
+    for (const FilterParams& f : filters) {
+        switch (f.kind) {
+        case FilterParams::Kind::DropShadow:
+        case FilterParams::Kind::Glow:
+        case FilterParams::Kind::GradientGlow:
+            Shadow(layer, f, scale);
+            break;
+        case FilterParams::Kind::Blur:
+            BlurFilter(layer, f, scale);
+            break;
+        case FilterParams::Kind::Bevel:
+        case FilterParams::Kind::GradientBevel:
+            Bevel(layer, f, scale);
+            break;
+        case FilterParams::Kind::Convolution:
+            Convolution(layer, f);
+            break;
+        case FilterParams::Kind::ColorMatrix:
+            ColorMatrix(layer, f);
+            break;
+        }
+    }
+}
+} // namespace swf
