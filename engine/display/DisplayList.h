@@ -11,6 +11,7 @@
 namespace swf {
 
 class SpriteInstance;
+class DrawnShape; // DrawnShape.h
 
 struct DisplayObject {
     uint16_t depth = 0;
@@ -118,8 +119,12 @@ public:
     DisplayObject* FieldByName(const std::string& name, bool caseSensitive);
     bool ScriptPlaceField(std::shared_ptr<const Character> field, const std::string& name, uint16_t depth, PlayBudget& budget);
     bool ScriptRemoveField(const std::string& name, PlayBudget& budget);
+    // What the drawing methods drew, below the children; null until a script draws.
+    const DrawnShape* Drawing() const { return FDrawing.get(); }
+    DrawnShape& MakeDrawing();
 
 private:
+    std::shared_ptr<DrawnShape> FDrawing;
     void QueueActions(const std::shared_ptr<const ActionBlock>& actions, bool init, PlayBudget& budget);
     void QueueEvent(const std::shared_ptr<SpriteInstance>& clip, QueuedActions::Event event, PlayBudget& budget);
     std::shared_ptr<const ClipEvents> FEvents;

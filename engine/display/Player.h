@@ -28,6 +28,7 @@ public:
 
     // For the renderer
     const DisplayList& Root() const { return FRoot.List(); }
+    const DrawnShape* RootDrawing() const { return FRoot.Drawing(); } // the root's drawing methods' shape
     Rect Stage() const { return FMovie->stage; }
     // Characters as defined so far on the timeline (an id may be freed and defined again).
     const Dictionary& Characters() const { return FDictionary; }

@@ -1,6 +1,8 @@
 // Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
 // scripts, intervals), the timelines scripts steer, and the display-list changes they make.
+#include "engine/display/DrawnShape.h"
 #include "engine/display/Player.h"
+#include "engine/swf/Bitmap.h"
 #include "engine/swf/FontRecords.h"
 
 #include <algorithm>
@@ -49,6 +51,12 @@ const std::shared_ptr<const Character>& EmptyClip()
 bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
 {
     bool any = false;
+    if (sprite.Drawing())
+        if (auto drawn = sprite.Drawing()->Shape()) {
+            out[0] = drawn->bounds.xMin; out[1] = drawn->bounds.yMin;
+            out[2] = drawn->bounds.xMax; out[3] = drawn->bounds.yMax;
+            any = true;
+        }
     for (const auto& [depth, obj] : sprite.List()) {
         double b[4];
         bool has = false;
@@ -335,6 +343,9 @@ public:
     bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
     bool RemoveField(const std::string& name) override;
     uint16_t FontByName(const std::string& name) override;
+    script::DrawingTarget* Drawing() override { return &FSprite->MakeDrawing(); }
+    uint16_t ExportedBitmap(const std::string& name, int& width, int& height) override;
+    bool ShapeHit(double x, double y) override;
     SpriteInstance* Sprite() const { return FSprite; }
 
 private:
@@ -677,6 +688,81 @@ bool SpriteTimeline::CreateField(const std::string& name, int depth, const Rect&
 bool SpriteTimeline::RemoveField(const std::string& name) { return FSession.RemoveField(*FSprite, name); }
 
 uint16_t SpriteTimeline::FontByName(const std::string& name) { return FSession.FontByName(name); }
+
+uint16_t SpriteTimeline::ExportedBitmap(const std::string& name, int& width, int& height)
+{
+    std::shared_ptr<const Character> c = FSession.Exported(name);
+    if (!c || c->kind != Character::Kind::Bitmap)
+        return 0;
+    const auto& bitmap = static_cast<const BitmapDefinition&>(*c);
+    if (!bitmap.bitmap)
+        return 0;
+    // only lossless bitmaps carry their size; the others' is known once decoded
+    width = bitmap.bitmap->width;
+    height = bitmap.bitmap->height;
+    return c->id;
+}
+
+namespace {
+
+// A point (twips) in the space under m; false when m squashes everything flat.
+bool Unmap(const Matrix& m, double& x, double& y)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0)
+        return false;
+    const double dx = x - m.tx, dy = y - m.ty;
+    x = (m.d * dx - m.c * dy) / det;
+    y = (-m.b * dx + m.a * dy) / det;
+    return true;
+}
+
+// Whether the drawing or a shape of the timeline covers a point in its twips.
+bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return false;
+    if (s.Drawing() && s.Drawing()->Covers(x, y))
+        return true;
+    for (const auto& [depth, obj] : s.List()) {
+        double lx = x, ly = y;
+        if (!obj.visible || obj.clipDepth || !obj.character || !Unmap(obj.matrix, lx, ly))
+            continue;
+        if (obj.sprite) {
+            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1))
+                return true;
+        } else if (obj.character->kind == Character::Kind::Shape) {
+            const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
+            const Rect& r = shape.bounds;
+            if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax && ShapeCovers(shape.shape, lx, ly))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool SpriteTimeline::ShapeHit(double x, double y)
+{
+    // the placements from the stage down to this clip
+    std::vector<const Matrix*> chain;
+    for (SpriteInstance* s = FSprite; s && chain.size() <= size_t(PlayLimits::MaxNesting);) {
+        std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
+        if (!parent)
+            break;
+        const DisplayObject* obj = parent->FindObject(s);
+        if (!obj)
+            return false;
+        chain.push_back(&obj->matrix);
+        s = parent.get();
+    }
+    double lx = x * 20, ly = y * 20;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (!Unmap(**it, lx, ly))
+            return false;
+    return CoversPoint(*FSprite, lx, ly, 0);
+}
 
 // Every timeline on stage, parents before children, for the enterFrame handlers.
 void ListSprites(SpriteInstance& s, std::vector<std::shared_ptr<SpriteInstance>>& out, int nesting)

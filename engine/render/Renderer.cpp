@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/display/DrawnShape.h"
 #include "engine/render/BitmapCache.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
@@ -391,6 +392,27 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
     }
 }
 
+// What a clip's drawing methods drew, below its children.
+void DrawDrawing(Context& ctx, const DrawnShape* drawing, const QTransform& m, const ColorTransform& cx)
+{
+    if (!drawing)
+        return;
+    if (const std::shared_ptr<const ShapeCharacter> shape = drawing->Shape())
+        DrawShape(ctx, *shape, m, cx);
+}
+
+// Adds a shape's fills, placed by m, to the mask being built.
+void MaskShape(Context& ctx, const ShapeCharacter& shape, const QTransform& placed)
+{
+    auto geometry = GeometryOf(shape);
+    for (const ShapeGeometry::Layer& layer : geometry->layers)
+        for (const ShapeGeometry::Fill& fill : layer.fills) {
+            ctx.edges.Clear();
+            AddContours(ctx.edges, fill.contours, placed);
+            ctx.canvas->AddToMask(ctx.edges, shape.nonZeroWinding);
+        }
+}
+
 // Adds the area an object covers to the mask being built.
 void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting)
 {
@@ -423,6 +445,9 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
                 ctx.canvas->AddToMask(ctx.edges, true);
             }
     } else if (obj.sprite) {
+        if (obj.sprite->Drawing())
+            if (const std::shared_ptr<const ShapeCharacter> drawn = obj.sprite->Drawing()->Shape())
+                MaskShape(ctx, *drawn, m * ctx.maskShift);
         for (const auto& [depth, child] : obj.sprite->List())
             if (child.clipDepth == 0)
                 CollectMask(ctx, child, ToQt(child.matrix) * m, nesting + 1);
@@ -460,8 +485,10 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
         break;
     case Character::Kind::Sprite:
     case Character::Kind::Button: // its up state, played as a one-frame sprite
-        if (obj.sprite)
+        if (obj.sprite) {
+            DrawDrawing(ctx, obj.sprite->Drawing(), m, cx);
             DrawList(ctx, obj.sprite->List(), m, cx, nesting + 1);
+        }
         break;
     case Character::Kind::Morph:
     case Character::Kind::Text:
@@ -512,6 +539,9 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
         break;
     case Character::Kind::Sprite:
     case Character::Kind::Button:
+        if (obj.sprite && obj.sprite->Drawing())
+            if (const std::shared_ptr<const ShapeCharacter> drawn = obj.sprite->Drawing()->Shape())
+                out = Bounds(m, drawn->bounds);
         if (obj.sprite)
             for (const auto& [depth, child] : obj.sprite->List()) {
                 if (!child.character || child.clipDepth > 0 || !child.visible)
@@ -772,6 +802,7 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     ctx.layers = layers;
+    DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 

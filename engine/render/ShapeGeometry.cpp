@@ -82,7 +82,8 @@ QPen StrokePen(const LineStyle& line)
     case LineStyle::Join::Round: pen.setJoinStyle(Qt::RoundJoin); break;
     case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
     case LineStyle::Join::Miter:
-        pen.setJoinStyle(Qt::MiterJoin);
+        // past the limit the corner is bevelled, not cut square at the limit
+        pen.setJoinStyle(Qt::SvgMiterJoin);
         pen.setMiterLimit(std::max(1.0, line.miterLimit));
         break;
     }

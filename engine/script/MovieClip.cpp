@@ -1,5 +1,6 @@
 // MovieClip: a timeline as an object. Its underscore properties read and write the display
 // object; its methods steer the playhead and change the display list. Stage and System too.
+#include "engine/script/DrawingApi.h"
 #include "engine/script/Frame.h"
 
 #include <algorithm>
@@ -192,6 +193,8 @@ Value HitTest(Vm& vm, Object* self, Args& args)
         return Value(false);
     if (args.size() >= 2 && !args[0].IsObject()) {
         const double x = vm.ToNumber(args[0]), y = vm.ToNumber(args[1]);
+        if (args.size() >= 3 && vm.ToBoolean(args[2])) // shapeFlag: the shapes and drawing, not the box
+            return Value(t->ShapeHit(x, y));
         return Value(x >= a[0] && x <= a[2] && y >= a[1] && y <= a[3]);
     }
     ActionTimeline* other = args.empty() ? nullptr : (args[0].IsObject() ? vm.TimelineOf(args[0].object) : nullptr);
@@ -440,6 +443,7 @@ void InstallMovieClip(Vm& vm)
         {"setMask", Nothing},
     });
     vm.Define(vm.global, "MovieClip", Value(ctor));
+    InstallDrawingApi(vm);
     // Timeline functions that scripts call by name.
     Declare(vm, vm.global, {
         {"play", [](Vm& vm, Object*, Args& a) { return vm.Host() ? Play(vm, vm.ClipObject(*vm.Host()->Root()), a) : Value(); }},

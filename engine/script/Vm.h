@@ -36,6 +36,8 @@ struct Limits {
 
 // A text field on a timeline as scripts see it; null pointers when there is none. A script changes
 // the field by putting a changed copy of its definition in `character`.
+class DrawingTarget; // DrawingApi.h
+
 struct FieldRef {
     std::shared_ptr<const Character>* character = nullptr;
     Matrix* matrix = nullptr;
@@ -91,6 +93,12 @@ public:
     virtual bool RemoveField(const std::string& /*name*/) { return false; }
     // The movie's font of that name, for TextFormat.font; 0 when there is none.
     virtual uint16_t FontByName(const std::string& /*name*/) { return 0; }
+    // The drawing methods' shape, made on first use; null where the timeline cannot draw.
+    virtual DrawingTarget* Drawing() { return nullptr; }
+    // A bitmap exported under a linkage name (bitmap fills): its character id and size in pixels, 0 when none.
+    virtual uint16_t ExportedBitmap(const std::string& /*name*/, int& /*width*/, int& /*height*/) { return 0; }
+    // hitTest's shape test: whether what the timeline shows covers a stage point (pixels).
+    virtual bool ShapeHit(double /*x*/, double /*y*/) { return false; }
 };
 
 // What the machine asks of the player around it.
