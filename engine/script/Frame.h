@@ -45,5 +45,10 @@ Value CreateTextField(Vm& vm, Object* self, Args& args);
 Value TimelineProperty(Vm& vm, ActionTimeline* t, int index);
 void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v);
 void GotoValue(Vm& vm, ActionTimeline* t, const Value& frame, bool play, int bias);
+// flash.geom (GeomClasses.cpp): MovieClip.transform, and new Rectangles and Points.
+Value ClipTransform(Vm& vm, Object* self, Args& args);
+Value SetClipTransform(Vm& vm, Object* self, Args& args);
+Value MakeRectangle(Vm& vm, double x, double y, double w, double h);
+Value MakePoint(Vm& vm, double x, double y);
 
 } // namespace swf::script

@@ -170,12 +170,52 @@ Value GetNextHighestDepth(Vm& vm, Object* self, Args&)
     return t ? Value(double(t->NextHighestDepth())) : Value();
 }
 
-Value GetBounds(Vm& vm, Object* self, Args&)
+// Maps a point through a placement matrix (twips offsets) or back.
+void ToOuter(const Matrix& m, double& x, double& y)
+{
+    const double ox = m.a * x + m.c * y + m.tx / 20.0, oy = m.b * x + m.d * y + m.ty / 20.0;
+    x = ox;
+    y = oy;
+}
+bool ToInner(const Matrix& m, double& x, double& y)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const double dx = x - m.tx / 20.0, dy = y - m.ty / 20.0;
+    x = (m.d * dx - m.c * dy) / det;
+    y = (m.a * dy - m.b * dx) / det;
+    return true;
+}
+
+// The clip's bounds in the coordinates of another timeline (its own when none is given).
+Value GetBounds(Vm& vm, Object* self, Args& args)
 {
     ActionTimeline* t = Self(vm, self);
+    ActionTimeline* space = t;
+    if (!args.empty()) {
+        const Value& a = args[0];
+        space = a.IsObject() ? vm.TimelineOf(a.object)
+                : a.IsString() ? vm.ResolvePath(t, a.string) : nullptr;
+    }
     double b[4] = {0, 0, 0, 0};
-    if (!t || !t->Bounds(b))
-        b[0] = b[1] = b[2] = b[3] = 6710886.4; // what the player reports for an empty clip
+    if (!t || !space || !t->LocalBounds(b)) {
+        b[0] = b[1] = b[2] = b[3] = 6710886.35; // what the player reports for an empty clip
+    } else if (space != t) {
+        const Matrix from = t->ToStage(), to = space->ToStage();
+        double out[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (double x : {b[0], b[2]})
+            for (double y : {b[1], b[3]}) {
+                double px = x, py = y;
+                ToOuter(from, px, py);
+                ToInner(to, px, py);
+                out[0] = std::min(out[0], px);
+                out[1] = std::min(out[1], py);
+                out[2] = std::max(out[2], px);
+                out[3] = std::max(out[3], py);
+            }
+        std::copy(out, out + 4, b);
+    }
     Object* o = vm.NewObject();
     vm.SetProperty(o, "xMin", Value(b[0]));
     vm.SetProperty(o, "xMax", Value(b[2]));
@@ -199,6 +239,85 @@ Value HitTest(Vm& vm, Object* self, Args& args)
     if (!other || !other->Bounds(b))
         return Value(false);
     return Value(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]);
+}
+
+// localToGlobal and globalToLocal change the point given (any object with x and y).
+Value LocalToGlobal(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    const Value p = Arg(args, 0);
+    if (!t || !p.IsObject())
+        return Value();
+    double x = vm.ToNumber(vm.GetProperty(p.object, "x")), y = vm.ToNumber(vm.GetProperty(p.object, "y"));
+    ToOuter(t->ToStage(), x, y);
+    vm.SetProperty(p.object, "x", Value(x));
+    vm.SetProperty(p.object, "y", Value(y));
+    return Value();
+}
+
+Value GlobalToLocal(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    const Value p = Arg(args, 0);
+    if (!t || !p.IsObject())
+        return Value();
+    double x = vm.ToNumber(vm.GetProperty(p.object, "x")), y = vm.ToNumber(vm.GetProperty(p.object, "y"));
+    if (!ToInner(t->ToStage(), x, y))
+        return Value();
+    vm.SetProperty(p.object, "x", Value(x));
+    vm.SetProperty(p.object, "y", Value(y));
+    return Value();
+}
+
+// setMask(clip or text field): it masks this clip and is no longer drawn itself; null, or
+// anything else, takes the mask off.
+Value SetMask(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t)
+        return Value(false);
+    const Value m = Arg(args, 0);
+    if (m.IsObject() && m.object->kind == Object::Kind::Clip) {
+        ActionTimeline* mask = vm.TimelineOf(m.object);
+        return Value(mask && mask != t && t->SetMask(mask, ""));
+    }
+    if (m.IsObject() && m.object->kind == Object::Kind::Text && vm.Host() && !m.object->internals.empty()) {
+        Object* f = m.object;
+        ActionTimeline* owner = f->clipAlive.expired() && !f->clipRoot ? nullptr : vm.Host()->Find(f->clipKey);
+        return Value(owner && t->SetMask(owner, vm.ToString(f->internals[0])));
+    }
+    t->SetMask(nullptr, "");
+    return Value(true);
+}
+
+Value ScrollRect(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = Self(vm, self);
+    double r[4];
+    if (!t || !t->ScrollRect(r))
+        return Value();
+    return MakeRectangle(vm, r[0], r[1], r[2], r[3]);
+}
+
+Value SetScrollRect(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t)
+        return Value();
+    const Value v = Arg(args, 0);
+    if (!v.IsObject()) {
+        t->SetScrollRect(nullptr);
+        return Value();
+    }
+    double r[4];
+    const char* names[] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        r[i] = vm.ToNumber(vm.GetProperty(v.object, names[i]));
+        if (!std::isfinite(r[i]))
+            r[i] = 0;
+    }
+    t->SetScrollRect(r);
+    return Value();
 }
 
 Value GetBytes(Vm& vm, Object* self, Args&)
@@ -360,13 +479,29 @@ void InstallMovieClip(Vm& vm)
         {"getNextHighestDepth", GetNextHighestDepth},
         {"getBounds", GetBounds},
         {"getRect", GetBounds},
+        {"localToGlobal", LocalToGlobal},
+        {"globalToLocal", GlobalToLocal},
         {"hitTest", HitTest},
         {"getBytesLoaded", GetBytes},
         {"getBytesTotal", GetBytes},
         {"startDrag", StartDrag},
         {"stopDrag", StopDrag},
-        {"setMask", Nothing},
+        {"setMask", SetMask},
     });
+    // Properties of version 8 movies; older ones may use these names for their own variables.
+    if (vm.version >= 8) {
+        auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
+            Property p;
+            p.getter = vm.NewNative(get);
+            p.setter = vm.NewNative(set);
+            p.flags = DontEnum;
+            p.name = name;
+            p.order = vm.clipProto->nextOrder++;
+            vm.clipProto->properties[vm.Key(name)] = p;
+        };
+        accessor("scrollRect", ScrollRect, SetScrollRect);
+        accessor("transform", ClipTransform, SetClipTransform);
+    }
     vm.Define(vm.global, "MovieClip", Value(ctor));
     // Timeline functions that scripts call by name.
     Declare(vm, vm.global, {
