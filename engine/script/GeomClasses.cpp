@@ -38,6 +38,15 @@ Object* Make(Vm& vm, const char* cls, Args args)
     return made.IsObject() ? made.object : vm.NewObject();
 }
 
+// a + b as the + operator adds: strings join.
+Value Plus(Vm& vm, const Value& a, const Value& b)
+{
+    const Value pa = vm.ToPrimitive(a), pb = vm.ToPrimitive(b);
+    if (pa.IsString() || pb.IsString())
+        return Value(vm.ToString(pa) + vm.ToString(pb));
+    return Value(vm.ToNumber(pa) + vm.ToNumber(pb));
+}
+
 // Text of a property as toString writes it.
 std::string Text(Vm& vm, Object* o, const char* name) { return vm.ToString(vm.GetProperty(o, name)); }
 
@@ -165,8 +174,8 @@ Value RectangleCtor(Vm& vm, Object* self, Args& args)
 
 Value RectLeft(Vm& vm, Object* self, Args&) { return vm.GetProperty(self, "x"); }
 Value RectTop(Vm& vm, Object* self, Args&) { return vm.GetProperty(self, "y"); }
-Value RectRight(Vm& vm, Object* self, Args&) { return Value(Get(vm, self, "x") + Get(vm, self, "width")); }
-Value RectBottom(Vm& vm, Object* self, Args&) { return Value(Get(vm, self, "y") + Get(vm, self, "height")); }
+Value RectRight(Vm& vm, Object* self, Args&) { return Plus(vm, vm.GetProperty(self, "x"), vm.GetProperty(self, "width")); }
+Value RectBottom(Vm& vm, Object* self, Args&) { return Plus(vm, vm.GetProperty(self, "y"), vm.GetProperty(self, "height")); }
 Value RectTopLeft(Vm& vm, Object* self, Args&)
 {
     return Value(Make(vm, "Point", {vm.GetProperty(self, "x"), vm.GetProperty(self, "y")}));
@@ -274,9 +283,11 @@ Value RectEquals(Vm& vm, Object* self, Args& args)
 
 Value RectInflate(Vm& vm, Object* self, Args& args)
 {
-    Box b = BoxOf(vm, Value(self));
     const double dx = vm.ToNumber(Arg(args, 0)), dy = vm.ToNumber(Arg(args, 1));
-    SetBox(vm, self, {b.x - dx, b.y - dy, b.w + 2 * dx, b.h + 2 * dy});
+    Put(vm, self, "x", Value(Get(vm, self, "x") - dx));
+    Put(vm, self, "y", Value(Get(vm, self, "y") - dy));
+    Put(vm, self, "width", Plus(vm, vm.GetProperty(self, "width"), Value(2 * dx)));
+    Put(vm, self, "height", Plus(vm, vm.GetProperty(self, "height"), Value(2 * dy)));
     return Value();
 }
 
@@ -324,8 +335,8 @@ Value RectUnion(Vm& vm, Object* self, Args& args)
 
 Value RectOffset(Vm& vm, Object* self, Args& args)
 {
-    Put(vm, self, "x", Value(Get(vm, self, "x") + vm.ToNumber(Arg(args, 0))));
-    Put(vm, self, "y", Value(Get(vm, self, "y") + vm.ToNumber(Arg(args, 1))));
+    Put(vm, self, "x", Plus(vm, vm.GetProperty(self, "x"), Arg(args, 0)));
+    Put(vm, self, "y", Plus(vm, vm.GetProperty(self, "y"), Arg(args, 1)));
     return Value();
 }
 
@@ -610,8 +621,10 @@ std::array<double, 8> FromColors(const ColorTransform& c)
 Value TransformMatrix(Vm& vm, Object* self, Args&)
 {
     ActionTimeline* t = TransformTarget(vm, self);
-    Matrix* m = t ? t->PlacementMatrix() : nullptr;
-    return m ? Value(NewMatrix(vm, FromPlacement(*m))) : Value();
+    if (!t)
+        return Value();
+    Matrix* m = t->PlacementMatrix();
+    return Value(NewMatrix(vm, m ? FromPlacement(*m) : Affine{}));
 }
 
 Value SetTransformMatrix(Vm& vm, Object* self, Args& args)
@@ -624,10 +637,11 @@ Value SetTransformMatrix(Vm& vm, Object* self, Args& args)
     const Affine a = AffineOf(vm, v);
     const double limit = 107374182.0;
     const auto finite = [](double d) { return std::isfinite(d) ? d : 0.0; };
-    m->a = finite(a.a);
-    m->b = finite(a.b);
-    m->c = finite(a.c);
-    m->d = finite(a.d);
+    // the placement keeps its scale and skew as single precision
+    m->a = float(finite(a.a));
+    m->b = float(finite(a.b));
+    m->c = float(finite(a.c));
+    m->d = float(finite(a.d));
     m->tx = int32_t(std::lround(std::clamp(finite(a.tx) * 20, -limit, limit)));
     m->ty = int32_t(std::lround(std::clamp(finite(a.ty) * 20, -limit, limit)));
     return Value();
@@ -636,8 +650,10 @@ Value SetTransformMatrix(Vm& vm, Object* self, Args& args)
 Value TransformColors(Vm& vm, Object* self, Args&)
 {
     ActionTimeline* t = TransformTarget(vm, self);
-    ColorTransform* c = t ? t->Colors() : nullptr;
-    return c ? Value(NewColorTransform(vm, FromColors(*c))) : Value();
+    if (!t)
+        return Value();
+    ColorTransform* c = t->Colors();
+    return Value(NewColorTransform(vm, FromColors(c ? *c : ColorTransform{})));
 }
 
 Value SetTransformColors(Vm& vm, Object* self, Args& args)
@@ -648,8 +664,12 @@ Value SetTransformColors(Vm& vm, Object* self, Args& args)
     if (!c || !v.IsObject())
         return Value();
     const auto x = ColorsOf(vm, v);
-    const auto fixed = [](double d) { return int16_t(std::isfinite(d) ? std::clamp(std::round(d * 256), -32768.0, 32767.0) : 0); };
-    const auto offset = [](double d) { return int16_t(std::isfinite(d) ? std::clamp(std::round(d), -32768.0, 32767.0) : 0); };
+    // 16-bit fields: values out of range wrap round as in the player
+    const auto wrap = [](double d) {
+        return std::isfinite(d) ? int16_t(uint16_t(int64_t(std::trunc(std::fmod(d, 65536.0))))) : int16_t(0);
+    };
+    const auto fixed = [&](double d) { return wrap(d * 256); };
+    const auto offset = [&](double d) { return wrap(d); };
     c->rMul = fixed(x[0]);
     c->gMul = fixed(x[1]);
     c->bMul = fixed(x[2]);
@@ -677,28 +697,6 @@ Value TransformConcatenatedColors(Vm& vm, Object* self, Args&)
         if (ColorTransform* c = t->Colors())
             out = ThenColors(out, FromColors(*c));
     return Value(NewColorTransform(vm, out));
-}
-
-Value TransformPixelBounds(Vm& vm, Object* self, Args&)
-{
-    ActionTimeline* t = TransformTarget(vm, self);
-    if (!t)
-        return Value();
-    double b[4] = {0, 0, 0, 0};
-    if (!t->Bounds(b))
-        return Value(NewRectangle(vm, {0, 0, 0, 0}));
-    // Bounds are in the parent's pixels; the stage's are wanted
-    const Affine toStage = t->Parent() ? FromPlacement(t->Parent()->ToStage()) : Affine{};
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (double x : {b[0], b[2]})
-        for (double y : {b[1], b[3]}) {
-            const double sx = toStage.a * x + toStage.c * y + toStage.tx, sy = toStage.b * x + toStage.d * y + toStage.ty;
-            x0 = std::min(x0, sx);
-            y0 = std::min(y0, sy);
-            x1 = std::max(x1, sx);
-            y1 = std::max(y1, sy);
-        }
-    return Value(NewRectangle(vm, {x0, y0, x1 - x0, y1 - y0}));
 }
 
 Object* Class(Vm& vm, Object* package, const char* name, NativeFunction ctor, const std::vector<Declaration>& methods)
@@ -786,7 +784,6 @@ void InstallGeom(Vm& vm)
     Accessor(vm, transform, "colorTransform", TransformColors, SetTransformColors);
     Accessor(vm, transform, "concatenatedMatrix", TransformConcatenatedMatrix, nullptr);
     Accessor(vm, transform, "concatenatedColorTransform", TransformConcatenatedColors, nullptr);
-    Accessor(vm, transform, "pixelBounds", TransformPixelBounds, nullptr);
 }
 
 } // namespace swf::script
