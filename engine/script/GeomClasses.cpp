@@ -664,9 +664,12 @@ Value SetTransformColors(Vm& vm, Object* self, Args& args)
     if (!c || !v.IsObject())
         return Value();
     const auto x = ColorsOf(vm, v);
-    // 16-bit fields: values out of range wrap round as in the player
+    // 16-bit fields: a value out of their range becomes the lowest, as in the player
     const auto wrap = [](double d) {
-        return std::isfinite(d) ? int16_t(uint16_t(int64_t(std::trunc(std::fmod(d, 65536.0))))) : int16_t(0);
+        if (!std::isfinite(d))
+            return int16_t(0);
+        d = std::trunc(d);
+        return d < -32768 || d > 32767 ? int16_t(-32768) : int16_t(d);
     };
     const auto fixed = [&](double d) { return wrap(d * 256); };
     const auto offset = [&](double d) { return wrap(d); };
@@ -697,6 +700,28 @@ Value TransformConcatenatedColors(Vm& vm, Object* self, Args&)
         if (ColorTransform* c = t->Colors())
             out = ThenColors(out, FromColors(*c));
     return Value(NewColorTransform(vm, out));
+}
+
+Value TransformPixelBounds(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = TransformTarget(vm, self);
+    if (!t)
+        return Value();
+    double b[4] = {0, 0, 0, 0};
+    if (!t->Bounds(b))
+        return Value(NewRectangle(vm, {0, 0, 0, 0}));
+    // Bounds are in the parent's pixels; the stage's are wanted
+    const Affine toStage = t->Parent() ? FromPlacement(t->Parent()->ToStage()) : Affine{};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (double x : {b[0], b[2]})
+        for (double y : {b[1], b[3]}) {
+            const double sx = toStage.a * x + toStage.c * y + toStage.tx, sy = toStage.b * x + toStage.d * y + toStage.ty;
+            x0 = std::min(x0, sx);
+            y0 = std::min(y0, sy);
+            x1 = std::max(x1, sx);
+            y1 = std::max(y1, sy);
+        }
+    return Value(NewRectangle(vm, {x0, y0, x1 - x0, y1 - y0}));
 }
 
 Object* Class(Vm& vm, Object* package, const char* name, NativeFunction ctor, const std::vector<Declaration>& methods)
@@ -784,6 +809,7 @@ void InstallGeom(Vm& vm)
     Accessor(vm, transform, "colorTransform", TransformColors, SetTransformColors);
     Accessor(vm, transform, "concatenatedMatrix", TransformConcatenatedMatrix, nullptr);
     Accessor(vm, transform, "concatenatedColorTransform", TransformConcatenatedColors, nullptr);
+    Accessor(vm, transform, "pixelBounds", TransformPixelBounds, nullptr);
 }
 
 } // namespace swf::script
