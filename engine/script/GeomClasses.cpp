@@ -763,6 +763,9 @@ Value MakePoint(Vm& vm, double x, double y) { return Value(NewPoint(vm, x, y)); 
 
 void InstallGeom(Vm& vm)
 {
+    // the package is there for version 8 movies and later
+    if (vm.version < 8)
+        return;
     // flash is shared with the other packages (flash.filters ...): made by whichever comes first
     Value flash = vm.GetProperty(vm.global, "flash");
     if (!flash.IsObject()) {
