@@ -11,6 +11,8 @@ struct Frame {
     const std::vector<std::string>* pool = nullptr; // in block
     std::vector<Value> stack;
     std::vector<Value> registers;
+    std::vector<Value>* shared = nullptr; // the caller's registers, for a function without its own
+    std::vector<Value>& Registers() { return shared ? *shared : registers; }
     std::vector<Object*> scope;      // outermost first: the global object, the clip, with-objects, locals
     size_t clipScope = 1;            // the entry that is the timeline's clip (SetTarget swaps it)
     Object* locals = nullptr;        // a function's activation object, made when first needed

@@ -520,6 +520,110 @@ namespace {
 Value StageWidth(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageWidth() : 550.0); }
 Value StageHeight(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageHeight() : 400.0); }
 
+// Stage keeps align, scaleMode and displayState in its internals, each as the player spells it.
+enum StageSlot { AlignSlot, ScaleModeSlot, DisplayStateSlot, StageSlots };
+
+Value StageSlotValue(Object* stage, StageSlot slot)
+{
+    return stage && stage->internals.size() == StageSlots ? stage->internals[slot] : Value();
+}
+
+Value GetAlign(Vm&, Object* self, Args&) { return StageSlotValue(self, AlignSlot); }
+Value GetScaleMode(Vm&, Object* self, Args&) { return StageSlotValue(self, ScaleModeSlot); }
+Value GetDisplayState(Vm&, Object* self, Args&) { return StageSlotValue(self, DisplayStateSlot); }
+
+// The edges named, in the order L, T, R, B, whatever order and case they came in.
+Value SetAlign(Vm& vm, Object* self, Args& args)
+{
+    if (!self || self->internals.size() != StageSlots)
+        return Value();
+    const std::string given = vm.ToString(Arg(args, 0));
+    std::string out;
+    for (char edge : std::string("LTRB"))
+        if (given.find(edge) != std::string::npos || given.find(char(std::tolower(edge))) != std::string::npos)
+            out += edge;
+    self->internals[AlignSlot] = Value(out);
+    return Value();
+}
+
+// One of the names given, matched without regard to case; anything else changes nothing.
+void SetChoice(Vm& vm, Object* self, StageSlot slot, const Value& v, std::initializer_list<const char*> names)
+{
+    if (!self || self->internals.size() != StageSlots)
+        return;
+    const std::string given = vm.ToString(v);
+    for (const char* name : names) {
+        const std::string n = name;
+        if (n.size() == given.size() &&
+            std::equal(n.begin(), n.end(), given.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            self->internals[slot] = Value(n);
+            return;
+        }
+    }
+}
+
+Value SetScaleMode(Vm& vm, Object* self, Args& args)
+{
+    SetChoice(vm, self, ScaleModeSlot, Arg(args, 0), {"showAll", "exactFit", "noBorder", "noScale"});
+    return Value();
+}
+
+Value SetDisplayState(Vm& vm, Object* self, Args& args)
+{
+    SetChoice(vm, self, DisplayStateSlot, Arg(args, 0), {"normal", "fullScreen"});
+    return Value();
+}
+
+// Listeners live in the object's _listeners array, as scripts may see them.
+Object* Listeners(Vm& vm, Object* self)
+{
+    Value l = vm.GetProperty(self, "_listeners");
+    return l.IsObject() && l.object->kind == Object::Kind::Array ? l.object : nullptr;
+}
+
+Value AddListener(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    const Value who = Arg(args, 0);
+    if (!list || !who.IsObject())
+        return Value(false);
+    for (const Value& v : list->elements)
+        if (v.IsObject() && v.object == who.object)
+            return Value(true);
+    list->elements.push_back(who);
+    return Value(true);
+}
+
+Value RemoveListener(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    const Value who = Arg(args, 0);
+    if (!list || !who.IsObject())
+        return Value(false);
+    for (size_t i = 0; i < list->elements.size(); ++i)
+        if (list->elements[i].IsObject() && list->elements[i].object == who.object) {
+            list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
+            return Value(true);
+        }
+    return Value(false);
+}
+
+Value BroadcastMessage(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    if (!list || args.empty())
+        return Value();
+    const std::string name = vm.ToString(args[0]);
+    Args rest(args.begin() + 1, args.end());
+    const std::vector<Value> targets = list->elements; // a handler may change the list
+    for (const Value& t : targets)
+        if (t.IsObject()) {
+            Args a = rest;
+            vm.CallMethod(t, name, a);
+        }
+    return Value();
+}
+
 } // namespace
 
 void InstallStage(Vm& vm)
@@ -534,10 +638,23 @@ void InstallStage(Vm& vm)
     };
     getter("width", StageWidth);
     getter("height", StageHeight);
-    vm.Define(stage, "scaleMode", Value("showAll"), DontDelete);
-    vm.Define(stage, "align", Value(""), DontDelete);
+    stage->internals = {Value(""), Value("showAll"), Value("normal")};
+    auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
+        Property p;
+        p.getter = vm.NewNative(get);
+        p.setter = vm.NewNative(set);
+        p.flags = DontEnum | DontDelete;
+        p.name = name;
+        p.order = stage->nextOrder++;
+        stage->properties[vm.Key(name)] = p;
+    };
+    accessor("scaleMode", GetScaleMode, SetScaleMode);
+    accessor("align", GetAlign, SetAlign);
+    accessor("displayState", GetDisplayState, SetDisplayState);
     vm.Define(stage, "showMenu", Value(true), DontDelete);
-    Declare(vm, stage, {{"addListener", Nothing}, {"removeListener", Nothing}});
+    vm.Define(stage, "_listeners", Value(vm.NewArray()), DontEnum);
+    Declare(vm, stage, {{"addListener", AddListener}, {"removeListener", RemoveListener},
+                        {"broadcastMessage", BroadcastMessage}});
     vm.Define(vm.global, "Stage", Value(stage));
 
     // What this player is: a desktop player on Linux without a camera or microphone of its own.

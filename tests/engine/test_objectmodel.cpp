@@ -1,6 +1,6 @@
-// Clips as geometry from script: flash.geom, localToGlobal and globalToLocal, getBounds,
-// MovieClip.transform, setMask and scrollRect. Each case is a frame script of a small movie and
-// the trace output (or the picture) a player gives for it.
+// The object model from script: flash.geom, localToGlobal and globalToLocal, getBounds,
+// MovieClip.transform, setMask, scrollRect, Stage, Date, registers and a few globals. Each case is
+// a frame script of a small movie and the trace output (or the picture) a player gives for it.
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/OneFrameMovie.h"
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <map>
 
 using namespace swf;
@@ -22,7 +24,7 @@ namespace {
 const std::map<std::string, uint8_t> kOps = {
     {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
     {"new", 0x40}, {"newm", 0x53}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"tostr", 0x4B},
-    {"add", 0x47}, {"eq", 0x49}, {"dup", 0x4C}, {"obj", 0x43},
+    {"add", 0x47}, {"eq", 0x49}, {"dup", 0x4C}, {"obj", 0x43}, {"toint", 0x18},
 };
 
 Bytes Assemble(const std::string& script)
@@ -280,4 +282,100 @@ TEST(ClipGeom, ScrollRectClipsAndMovesTheContent)
             out += (out.empty() ? "" : "|") + line;
         EXPECT_EQ(out, c.trace) << c.name;
     }
+}
+
+TEST(ObjectModel, GlobalFunctionsStageAndAsNative)
+{
+    const Case cases[] = {
+        {"IntWrapsTo32Bits", "4294967295.0 toint trace 10000000000.0 toint trace -2.5 toint trace 'x' toint trace", "-1|1410065408|-2|0"},
+        {"ParseIntHexSignAfterThePrefix",
+         "'0x-111' 1 'parseInt' callf trace '-0x111' 1 'parseInt' callf trace '0X+1f' 1 'parseInt' callf trace",
+         "-273|NaN|31"},
+        {"ParseIntOctalOnlyWithOctalDigits",
+         "'0123' 1 'parseInt' callf trace '0128' 1 'parseInt' callf trace '-0123' 1 'parseInt' callf trace "
+         "10 '0123' 2 'parseInt' callf trace",
+         "83|128|-123|123"},
+        {"AsNativeGivesTheBuiltIn",
+         "5 101 2 'ASnative' callf 'Object' get 'prototype' getm 'hasOwnProperty' getm eq trace "
+         "12 200 2 'ASnative' callf 'Math' get 'floor' getm eq trace 9 9999 2 'ASnative' callf typeof trace",
+         "true|true|undefined"},
+        {"StageAlignInTheOrderLTRB",
+         "'Stage' get 'align' 'bxrt' setm 'Stage' get 'align' getm trace 'Stage' get 'align' 'zz' setm "
+         "'Stage' get 'align' getm trace",
+         "TRB|"},
+        {"StageScaleModeKeepsKnownNames",
+         "'Stage' get 'scaleMode' getm trace 'Stage' get 'scaleMode' 'NOSCALE' setm 'Stage' get 'scaleMode' getm trace "
+         "'Stage' get 'scaleMode' 'bogus' setm 'Stage' get 'scaleMode' getm trace",
+         "showAll|noScale|noScale"},
+        {"StageListeners",
+         "0 obj put:a 0 obj put:b 'a' get 1 'Stage' get 'addListener' callm pop 'b' get 1 'Stage' get 'addListener' callm pop "
+         "'a' get 1 'Stage' get 'addListener' callm pop 'Stage' get '_listeners' getm 'length' getm trace "
+         "'a' get 1 'Stage' get 'removeListener' callm trace 'a' get 1 'Stage' get 'removeListener' callm trace "
+         "'Stage' get '_listeners' getm 'length' getm trace",
+         "2|true|false|1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Traced(c.script), c.trace) << c.name;
+}
+
+TEST(ObjectModel, DateSettersInLocalTimeAndUtc)
+{
+    // two hours east of Greenwich, whatever the machine's zone
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "XXX-2", 1);
+    tzset();
+    const std::string date = "12 1 0 2000 4 'Date' new put:d ";
+    const Case cases[] = {
+        {"FieldsAreLocal",
+         date + "0 'd' get 'getHours' callm trace 0 'd' get 'getUTCHours' callm trace "
+                "0 'd' get 'getTimezoneOffset' callm trace",
+         "12|10|-120"},
+        {"SetHoursAndMinutes",
+         date + "30 23 2 'd' get 'setHours' callm pop 0 'd' get 'getHours' callm trace "
+                "0 'd' get 'getMinutes' callm trace 0 'd' get 'getUTCHours' callm trace",
+         "23|30|21"},
+        {"SetUtcDate", date + "15 1 'd' get 'setUTCDate' callm pop 0 'd' get 'getUTCDate' callm trace", "15"},
+        {"MonthsRollOverIntoTheYear",
+         date + "13 1 'd' get 'setMonth' callm pop 0 'd' get 'getFullYear' callm trace 0 'd' get 'getMonth' callm trace",
+         "2001|1"},
+        {"SetFullYearAndSetYear",
+         date + "1999 1 'd' get 'setFullYear' callm pop 0 'd' get 'getFullYear' callm trace "
+                "95 1 'd' get 'setYear' callm pop 0 'd' get 'getFullYear' callm trace",
+         "1999|1995"},
+        {"SettersReturnTheTime", date + "0 1 'd' get 'setMilliseconds' callm 0 'd' get 'getTime' callm eq trace", "true"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Traced(c.script), c.trace) << c.name;
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(ObjectModel, RegistersOfFunctionsWithAndWithoutTheirOwn)
+{
+    // r1 = 'g'; f0 (DefineFunction2 without registers) writes the caller's r1; f1 (one register)
+    // has no r1, so its write is lost and its read undefined; f2 (DefineFunction) shares too.
+    ActionBuilder f0, f1, f2, a;
+    f0.PushString("f0").StoreRegister(1).Op(0x17);
+    f1.PushString("f1").StoreRegister(1).Op(0x17).PushRegister(1).Op(0x44).Op(0x26);
+    f2.PushString("f2").StoreRegister(1).Op(0x17);
+    const auto call = [&a](const char* name) { a.PushInt(0).PushString(name).Op(0x3D).Op(0x17); };
+    a.PushString("g").StoreRegister(1).Op(0x17);
+    a.Function2("f0", {}, 0, 0, f0.Body());
+    a.Function2("f1", {}, 1, 0, f1.Body());
+    a.Function("f2", {}, f2.Body());
+    call("f0");
+    a.PushRegister(1).Op(0x26);
+    call("f1");
+    a.PushRegister(1).Op(0x26);
+    call("f2");
+    a.PushRegister(1).Op(0x26);
+    Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 7));
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    EXPECT_EQ(out, "f0|undefined|f0|f2");
 }
