@@ -37,9 +37,9 @@ Value ParseInt(Vm& vm, Object*, Args& args)
             return Value(std::nan("")); // "-0x1F" is no number
         if (radix == 0) {
             radix = 10;
-            // a leading zero reads as octal when nothing before it and only octal digits after it
-            if (!blanks && !sign && s.size() > 1 && s[0] == '0' &&
-                s.find_first_not_of("01234567") == std::string::npos)
+            // a leading zero reads as octal when no blank comes before it (a sign may) and only
+            // octal digits after it
+            if (!blanks && i + 1 < s.size() && s[i] == '0' && s.find_first_not_of("01234567", i) == std::string::npos)
                 radix = 8;
         }
     }

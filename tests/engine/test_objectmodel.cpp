@@ -287,6 +287,10 @@ TEST(ClipGeom, ScrollRectClipsAndMovesTheContent)
 TEST(ObjectModel, GlobalFunctionsStageAndAsNative)
 {
     const Case cases[] = {
+        {"SmallNumbersWithoutAnExponentFrom1e-5", "0.000054 trace 0.0000123 trace 0.0000054 trace", "0.000054|0.0000123|5.4e-6"},
+        {"StringsToNumbersOctalAndHex", "'0123' toint trace '-0123' toint trace '0128' toint trace '0x1F' toint trace "
+                                        "'-0x10' toint trace '0x-10' toint trace",
+         "83|-83|128|31|0|-16"},
         {"IntWrapsTo32Bits", "4294967295.0 toint trace 10000000000.0 toint trace -2.5 toint trace 'x' toint trace", "-1|1410065408|-2|0"},
         {"ParseIntHexSignAfterThePrefix",
          "'0x-111' 1 'parseInt' callf trace '-0x111' 1 'parseInt' callf trace '0X+1f' 1 'parseInt' callf trace",
@@ -294,7 +298,7 @@ TEST(ObjectModel, GlobalFunctionsStageAndAsNative)
         {"ParseIntOctalOnlyWithOctalDigits",
          "'0123' 1 'parseInt' callf trace '0128' 1 'parseInt' callf trace '-0123' 1 'parseInt' callf trace "
          "10 '0123' 2 'parseInt' callf trace",
-         "83|128|-123|123"},
+         "83|128|-83|123"},
         {"AsNativeGivesTheBuiltIn",
          "5 101 2 'ASnative' callf 'Object' get 'prototype' getm 'hasOwnProperty' getm eq trace "
          "12 200 2 'ASnative' callf 'Math' get 'floor' getm eq trace 9 9999 2 'ASnative' callf typeof trace",
