@@ -3,6 +3,7 @@
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,15 @@ struct DisplayObject {
     std::optional<Rgba> opaqueBackground; // drawn behind the object's bounds
     bool visible = true;
     std::shared_ptr<SpriteInstance> sprite; // for sprite characters
+    // setMask: the object masking this one (its handle) and the timeline it is on; a mask is
+    // drawn only as the mask of what it masks.
+    std::weak_ptr<void> maskedBy;
+    std::weak_ptr<SpriteInstance> maskOwner;
+    bool isMask = false;
+    std::shared_ptr<void> handle; // this object's identity for others, made when first needed
+    // scrollRect: the part of the content shown (x, y, width, height in the object's own pixels),
+    // drawn with its top left corner at the object's origin.
+    std::optional<std::array<double, 4>> scrollRect;
 };
 
 using DisplayList = std::map<uint16_t, DisplayObject>;

@@ -47,6 +47,20 @@ const std::shared_ptr<const Character>& EmptyClip()
     return empty;
 }
 
+// The matrix that applies inner, then outer.
+Matrix Concat(const Matrix& inner, const Matrix& outer)
+{
+    Matrix m;
+    m.a = outer.a * inner.a + outer.c * inner.b;
+    m.b = outer.b * inner.a + outer.d * inner.b;
+    m.c = outer.a * inner.c + outer.c * inner.d;
+    m.d = outer.b * inner.c + outer.d * inner.d;
+    const double limit = 2147483647.0;
+    m.tx = int32_t(std::clamp(std::round(outer.a * inner.tx + outer.c * inner.ty + outer.tx), -limit, limit));
+    m.ty = int32_t(std::clamp(std::round(outer.b * inner.tx + outer.d * inner.ty + outer.ty), -limit, limit));
+    return m;
+}
+
 // Content bounds in the timeline's own twips; false when it shows nothing measurable.
 bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
 {
@@ -332,6 +346,14 @@ public:
     int Depth() const override;
     int NextHighestDepth() const override;
     bool Bounds(double out[4]) override;
+    bool LocalBounds(double out[4]) override
+    {
+        if (!ContentBounds(*FSprite, out))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            out[i] /= 20;
+        return true;
+    }
     void StartDrag(bool lockCenter, const double* bounds) override;
     void StopDrag() override;
     script::FieldRef Field(const std::string& name, bool caseSensitive) override;
@@ -339,6 +361,30 @@ public:
     {
         DisplayObject* obj = Placement();
         return obj ? &obj->colorTransform : nullptr;
+    }
+    Matrix* PlacementMatrix() override
+    {
+        DisplayObject* obj = Placement();
+        return obj ? &obj->matrix : nullptr;
+    }
+    Matrix ToStage() override;
+    bool SetMask(script::ActionTimeline* owner, const std::string& field) override;
+    bool ScrollRect(double out[4]) override
+    {
+        DisplayObject* obj = Placement();
+        if (!obj || !obj->scrollRect)
+            return false;
+        std::copy(obj->scrollRect->begin(), obj->scrollRect->end(), out);
+        return true;
+    }
+    void SetScrollRect(const double* rect) override
+    {
+        if (DisplayObject* obj = Placement()) {
+            if (rect)
+                obj->scrollRect = std::array<double, 4>{rect[0], rect[1], rect[2], rect[3]};
+            else
+                obj->scrollRect.reset();
+        }
     }
     bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
     bool RemoveField(const std::string& name) override;
@@ -659,6 +705,59 @@ bool SpriteTimeline::Bounds(double out[4])
             out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
             out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
         }
+    return true;
+}
+
+Matrix SpriteTimeline::ToStage()
+{
+    // each placement's matrix after those of the timelines inside it
+    Matrix out;
+    const SpriteInstance* s = FSprite;
+    for (int nesting = 0; s && nesting <= PlayLimits::MaxNesting; ++nesting) {
+        std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
+        if (!parent)
+            break;
+        const DisplayObject* obj = parent->FindObject(s);
+        if (!obj)
+            break;
+        out = Concat(out, obj->matrix);
+        s = parent.get();
+    }
+    return out;
+}
+
+bool SpriteTimeline::SetMask(script::ActionTimeline* owner, const std::string& field)
+{
+    DisplayObject* obj = Placement();
+    if (!obj)
+        return false;
+    // the old mask is drawn again as itself
+    if (std::shared_ptr<void> old = obj->maskedBy.lock())
+        if (std::shared_ptr<SpriteInstance> holder = obj->maskOwner.lock())
+            for (auto& [depth, o] : const_cast<DisplayList&>(holder->List()))
+                if (o.handle == old)
+                    o.isMask = false;
+    obj->maskedBy.reset();
+    obj->maskOwner.reset();
+    if (!owner)
+        return true;
+    auto* other = static_cast<SpriteTimeline*>(owner);
+    std::shared_ptr<SpriteInstance> holder;
+    DisplayObject* mask = nullptr;
+    if (field.empty()) {
+        holder = other->FSprite->ParentSprite();
+        mask = other->Placement();
+    } else {
+        holder = other->FSprite->shared_from_this();
+        mask = other->FSprite->FieldByName(field, true);
+    }
+    if (!holder || !mask || mask == obj)
+        return false;
+    if (!mask->handle)
+        mask->handle = std::make_shared<char>();
+    mask->isMask = true;
+    obj->maskedBy = mask->handle;
+    obj->maskOwner = holder;
     return true;
 }
 

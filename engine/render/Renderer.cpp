@@ -234,6 +234,7 @@ struct Context {
     int layerDepth = 0;                   // layers around what is drawn
     LayerCache* layers = nullptr;         // set when sample passes share their layers
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
+    QTransform stage{};                   // stage twips to this canvas, for masks set by scripts
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -477,6 +478,65 @@ void DrawFieldBox(Context& ctx, const EditTextCharacter& field, const QTransform
     }
 }
 
+// Limits what is drawn until PopMask to the rectangle r (twips) placed by m.
+void PushRectMask(Context& ctx, const QRectF& r, const QTransform& m)
+{
+    ctx.edges.Clear();
+    ctx.edges.SetTransform(m * ctx.maskShift);
+    ctx.edges.MoveTo(r.topLeft());
+    ctx.edges.LineTo(r.topRight());
+    ctx.edges.LineTo(r.bottomRight());
+    ctx.edges.LineTo(r.bottomLeft());
+    ctx.edges.Close();
+    ctx.canvas->BeginMask();
+    ctx.canvas->AddToMask(ctx.edges, true);
+    ctx.canvas->EndMask();
+    ctx.edges.SetTransform(QTransform());
+}
+
+// A scrollRect's part of the content, in the object's own twips, and the move that brings its
+// corner to the origin.
+QRectF ScrollArea(const std::array<double, 4>& r)
+{
+    return QRectF(0, 0, std::clamp(r[2], 0.0, 1e7) * 20, std::clamp(r[3], 0.0, 1e7) * 20);
+}
+QTransform ScrollShift(const std::array<double, 4>& r)
+{
+    return QTransform::fromTranslate(-std::clamp(r[0], -1e7, 1e7) * 20, -std::clamp(r[1], -1e7, 1e7) * 20);
+}
+
+// The object a script set as obj's mask and its transform to the canvas; null when it left the stage.
+const DisplayObject* ScriptMask(const Context& ctx, const DisplayObject& obj, QTransform& placed)
+{
+    const std::shared_ptr<void> handle = obj.maskedBy.lock();
+    const std::shared_ptr<SpriteInstance> holder = obj.maskOwner.lock();
+    if (!handle || !holder)
+        return nullptr;
+    const DisplayObject* mask = nullptr;
+    for (const auto& [depth, o] : holder->List())
+        if (o.handle == handle)
+            mask = &o;
+    if (!mask)
+        return nullptr;
+    placed = ToQt(mask->matrix);
+    const SpriteInstance* s = holder.get();
+    for (int nesting = 0; nesting <= PlayLimits::MaxNesting; ++nesting) {
+        const std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
+        if (!parent)
+            break;
+        const DisplayObject* placement = nullptr;
+        for (const auto& [depth, o] : parent->List())
+            if (o.sprite.get() == s)
+                placement = &o;
+        if (!placement)
+            return nullptr; // the holder itself left the stage
+        placed = placed * ToQt(placement->matrix);
+        s = parent.get();
+    }
+    placed = placed * ctx.stage;
+    return mask;
+}
+
 void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
 {
     switch (obj.character->kind) {
@@ -485,7 +545,12 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
         break;
     case Character::Kind::Sprite:
     case Character::Kind::Button: // its up state, played as a one-frame sprite
-        if (obj.sprite) {
+        if (obj.sprite && obj.scrollRect) {
+            PushRectMask(ctx, ScrollArea(*obj.scrollRect), m);
+            DrawDrawing(ctx, obj.sprite->Drawing(), ScrollShift(*obj.scrollRect) * m, cx);
+            DrawList(ctx, obj.sprite->List(), ScrollShift(*obj.scrollRect) * m, cx, nesting + 1);
+            ctx.canvas->PopMask();
+        } else if (obj.sprite) {
             DrawDrawing(ctx, obj.sprite->Drawing(), m, cx);
             DrawList(ctx, obj.sprite->List(), m, cx, nesting + 1);
         }
@@ -539,12 +604,16 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
         break;
     case Character::Kind::Sprite:
     case Character::Kind::Button:
+        if (obj.sprite && obj.scrollRect) {
+            out = m.mapRect(ScrollArea(*obj.scrollRect));
+            break;
+        }
         if (obj.sprite && obj.sprite->Drawing())
             if (const std::shared_ptr<const ShapeCharacter> drawn = obj.sprite->Drawing()->Shape())
                 out = Bounds(m, drawn->bounds);
         if (obj.sprite)
             for (const auto& [depth, child] : obj.sprite->List()) {
-                if (!child.character || child.clipDepth > 0 || !child.visible)
+                if (!child.character || child.clipDepth > 0 || !child.visible || child.isMask)
                     continue;
                 QRectF b = ObjectBounds(ctx, child, ToQt(child.matrix) * m, nesting + 1);
                 if (!child.filters.empty() && !b.isEmpty())
@@ -622,6 +691,7 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     Context sub{&canvas, ctx.player, QRectF(0, 0, plan.region.width(), plan.region.height()), ctx.stageScale,
                 ctx.smooth, shift.inverted(), std::max(ctx.drawsLeft, 0), {}, flattened, ctx.sample, areasDrawn, {}, {},
                 true, ctx.layerDepth + 1, nullptr, 0};
+    sub.stage = ctx.stage * ctx.maskShift * shift * QTransform::fromTranslate(-plan.region.x(), -plan.region.y());
     DrawObject(sub, obj, plan.unshifted * shift * QTransform::fromTranslate(-plan.region.x(), -plan.region.y()),
                ColorTransform{}, nesting);
     areasDrawn = sub.areasDrawn;
@@ -749,12 +819,21 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
             masks.push_back(obj.clipDepth);
             continue;
         }
-        if (!obj.visible)
+        if (!obj.visible || obj.isMask)
             continue;
+        QTransform maskPlaced;
+        const DisplayObject* mask = obj.maskedBy.expired() ? nullptr : ScriptMask(ctx, obj, maskPlaced);
+        if (mask) {
+            ctx.canvas->BeginMask();
+            CollectMask(ctx, *mask, maskPlaced, nesting);
+            ctx.canvas->EndMask();
+        }
         if (NeedsLayer(obj))
             DrawLayered(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
         else
             DrawObject(ctx, obj, m, parentCx.Concat(obj.colorTransform), nesting);
+        if (mask)
+            ctx.canvas->PopMask();
     }
     while (!masks.empty()) {
         ctx.canvas->PopMask();
@@ -802,6 +881,7 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     ctx.layers = layers;
+    ctx.stage = base * shift;
     DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }

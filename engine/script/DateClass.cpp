@@ -1,5 +1,5 @@
-// Date, in UTC: a movie's time zone is the machine's in a real player, but pictures and tests
-// must not depend on the machine they run on.
+// Date: a time in milliseconds since 1970 UTC, read and written in the machine's time zone as a
+// real player does, or in UTC by the UTC methods.
 #include "engine/script/Vm.h"
 
 #include <chrono>
@@ -65,6 +65,31 @@ double Now()
     return double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
+// The machine's offset from UTC at time t, in milliseconds (east positive).
+double LocalOffset(double t)
+{
+    if (!std::isfinite(t) || std::abs(t) > 8.64e15)
+        return 0;
+    const std::time_t seconds = std::time_t(std::floor(t / 1000));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return 0;
+    return double(local.tm_gmtoff) * 1000.0;
+}
+
+// A local time made of fields back to UTC: the offset of the moment itself, found again once
+// for the hour a change of summer time moves it by.
+double FromLocal(double local)
+{
+    const double guess = local - LocalOffset(local);
+    return local - LocalOffset(guess);
+}
+
+double MakeTime(const double f[7])
+{
+    return DaysFromCivil(f[0], f[1], f[2]) * 86400000.0 + f[3] * 3600000.0 + f[4] * 60000.0 + f[5] * 1000.0 + f[6];
+}
+
 Value Construct(Vm& vm, Object*, Args& args)
 {
     Object* o = vm.New(Object::Kind::Date, vm.dateProto);
@@ -79,26 +104,88 @@ Value Construct(Vm& vm, Object*, Args& args)
             f[i] = vm.ToNumber(args[i]);
         if (f[0] >= 0 && f[0] < 100)
             f[0] += 1900;
-        o->primitive.number = DaysFromCivil(f[0], f[1], f[2]) * 86400000.0 + f[3] * 3600000.0 + f[4] * 60000.0 + f[5] * 1000.0 + f[6];
+        o->primitive.number = FromLocal(MakeTime(f)); // the fields are local time
     }
     return Value(o);
 }
 
-#define GETTER(name, expr) \
-    Value name(Vm&, Object* self, Args&) { const double t = Time(self); if (std::isnan(t)) return Value(t); const Civil c = FromTime(t); (void)c; return Value(double(expr)); }
-GETTER(GetFullYear, c.y)
-GETTER(GetYear, c.y - 1900)
-GETTER(GetMonth, c.m)
-GETTER(GetDate, c.d)
-GETTER(GetDay, c.wday)
-GETTER(GetHours, c.h)
-GETTER(GetMinutes, c.min)
-GETTER(GetSeconds, c.s)
-GETTER(GetMilliseconds, c.ms)
-GETTER(GetTime, t)
+#define GETTER(name, utcName, expr) \
+    Value name(Vm&, Object* self, Args&) { const double t = Time(self); if (std::isnan(t)) return Value(t); const Civil c = FromTime(t + LocalOffset(t)); (void)c; return Value(double(expr)); } \
+    Value utcName(Vm&, Object* self, Args&) { const double t = Time(self); if (std::isnan(t)) return Value(t); const Civil c = FromTime(t); (void)c; return Value(double(expr)); }
+GETTER(GetFullYear, GetUTCFullYear, c.y)
+GETTER(GetYear, GetUTCYear, c.y - 1900)
+GETTER(GetMonth, GetUTCMonth, c.m)
+GETTER(GetDate, GetUTCDate, c.d)
+GETTER(GetDay, GetUTCDay, c.wday)
+GETTER(GetHours, GetUTCHours, c.h)
+GETTER(GetMinutes, GetUTCMinutes, c.min)
+GETTER(GetSeconds, GetUTCSeconds, c.s)
+GETTER(GetMilliseconds, GetUTCMilliseconds, c.ms)
 #undef GETTER
 
-Value GetTimezoneOffset(Vm&, Object*, Args&) { return Value(0.0); }
+Value GetTime(Vm&, Object* self, Args&) { return Value(Time(self)); }
+
+// Minutes to add to local time for UTC, as scripts expect it: -60 east of Greenwich by an hour.
+Value GetTimezoneOffset(Vm&, Object* self, Args&)
+{
+    const double t = Time(self);
+    return Value(-LocalOffset(std::isnan(t) ? Now() : t) / 60000.0);
+}
+
+// The setters: fields from `first` on (0 year .. 6 ms) replaced by the arguments given, as
+// many as the method takes; the others kept.
+Value SetFields(Vm& vm, Object* self, Args& args, int first, int most, bool utc)
+{
+    if (!self || self->kind != Object::Kind::Date)
+        return Value();
+    double t = Time(self);
+    if (args.empty()) {
+        Time(self) = std::nan("");
+        return Value(Time(self));
+    }
+    if (std::isnan(t)) {
+        if (first != 0)
+            return Value(t);
+        t = 0; // a year gives an invalid date a time again
+    }
+    const double offset = utc ? 0 : LocalOffset(t);
+    const Civil c = FromTime(t + offset);
+    double f[7] = {double(c.y), double(c.m), double(c.d), double(c.h), double(c.min), double(c.s), double(c.ms)};
+    for (int i = 0; i < most && size_t(i) < args.size(); ++i)
+        f[first + i] = vm.ToNumber(args[size_t(i)]);
+    for (double v : f)
+        if (!std::isfinite(v)) {
+            Time(self) = std::nan("");
+            return Value(Time(self));
+        }
+    const double made = MakeTime(f);
+    Time(self) = std::abs(made) > 8.64e15 ? std::nan("") : (utc ? made : FromLocal(made));
+    return Value(Time(self));
+}
+
+#define SETTER(name, utcName, first, most) \
+    Value name(Vm& vm, Object* self, Args& args) { return SetFields(vm, self, args, first, most, false); } \
+    Value utcName(Vm& vm, Object* self, Args& args) { return SetFields(vm, self, args, first, most, true); }
+SETTER(SetFullYear, SetUTCFullYear, 0, 3)
+SETTER(SetMonth, SetUTCMonth, 1, 2)
+SETTER(SetDate, SetUTCDate, 2, 1)
+SETTER(SetHours, SetUTCHours, 3, 4)
+SETTER(SetMinutes, SetUTCMinutes, 4, 3)
+SETTER(SetSeconds, SetUTCSeconds, 5, 2)
+SETTER(SetMilliseconds, SetUTCMilliseconds, 6, 1)
+#undef SETTER
+
+// setYear: two-digit years are of the 1900s.
+Value SetYear(Vm& vm, Object* self, Args& args)
+{
+    Args a = args;
+    if (!a.empty()) {
+        const double y = vm.ToNumber(a[0]);
+        if (y >= 0 && y < 100)
+            a[0] = Value(y + 1900);
+    }
+    return SetFields(vm, self, a, 0, 1, false);
+}
 
 Value SetTime(Vm& vm, Object* self, Args& args)
 {
@@ -111,12 +198,14 @@ Value DateToString(Vm&, Object* self, Args&)
     const double t = Time(self);
     if (std::isnan(t))
         return Value("Invalid Date");
-    const Civil c = FromTime(t);
+    const double offset = LocalOffset(t);
+    const Civil c = FromTime(t + offset);
+    const int minutes = int(std::lround(std::abs(offset) / 60000.0));
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT+0000 %lld", days[c.wday], months[c.m], c.d, c.h, c.min, c.s,
-                  static_cast<long long>(c.y));
+    std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %lld", days[c.wday], months[c.m], c.d, c.h, c.min,
+                  c.s, offset < 0 ? '-' : '+', minutes / 60, minutes % 60, static_cast<long long>(c.y));
     return Value(buf);
 }
 
@@ -138,10 +227,16 @@ void InstallDate(Vm& vm)
         {"getFullYear", GetFullYear}, {"getYear", GetYear}, {"getMonth", GetMonth}, {"getDate", GetDate},
         {"getDay", GetDay}, {"getHours", GetHours}, {"getMinutes", GetMinutes}, {"getSeconds", GetSeconds},
         {"getMilliseconds", GetMilliseconds}, {"getTime", GetTime}, {"valueOf", GetTime},
-        {"getUTCFullYear", GetFullYear}, {"getUTCMonth", GetMonth}, {"getUTCDate", GetDate}, {"getUTCDay", GetDay},
-        {"getUTCHours", GetHours}, {"getUTCMinutes", GetMinutes}, {"getUTCSeconds", GetSeconds},
-        {"getUTCMilliseconds", GetMilliseconds}, {"getTimezoneOffset", GetTimezoneOffset},
+        {"getUTCFullYear", GetUTCFullYear}, {"getUTCYear", GetUTCYear}, {"getUTCMonth", GetUTCMonth},
+        {"getUTCDate", GetUTCDate}, {"getUTCDay", GetUTCDay}, {"getUTCHours", GetUTCHours},
+        {"getUTCMinutes", GetUTCMinutes}, {"getUTCSeconds", GetUTCSeconds},
+        {"getUTCMilliseconds", GetUTCMilliseconds}, {"getTimezoneOffset", GetTimezoneOffset},
         {"setTime", SetTime}, {"toString", DateToString},
+        {"setFullYear", SetFullYear}, {"setYear", SetYear}, {"setMonth", SetMonth}, {"setDate", SetDate},
+        {"setHours", SetHours}, {"setMinutes", SetMinutes}, {"setSeconds", SetSeconds},
+        {"setMilliseconds", SetMilliseconds}, {"setUTCFullYear", SetUTCFullYear}, {"setUTCMonth", SetUTCMonth},
+        {"setUTCDate", SetUTCDate}, {"setUTCHours", SetUTCHours}, {"setUTCMinutes", SetUTCMinutes},
+        {"setUTCSeconds", SetUTCSeconds}, {"setUTCMilliseconds", SetUTCMilliseconds},
     });
     Declare(vm, ctor, {{"UTC", Utc}});
     vm.Define(vm.global, "Date", Value(ctor));

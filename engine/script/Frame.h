@@ -11,6 +11,8 @@ struct Frame {
     const std::vector<std::string>* pool = nullptr; // in block
     std::vector<Value> stack;
     std::vector<Value> registers;
+    std::vector<Value>* shared = nullptr; // the caller's registers, for a function without its own
+    std::vector<Value>& Registers() { return shared ? *shared : registers; }
     std::vector<Object*> scope;      // outermost first: the global object, the clip, with-objects, locals
     size_t clipScope = 1;            // the entry that is the timeline's clip (SetTarget swaps it)
     Object* locals = nullptr;        // a function's activation object, made when first needed
@@ -45,5 +47,10 @@ Value CreateTextField(Vm& vm, Object* self, Args& args);
 Value TimelineProperty(Vm& vm, ActionTimeline* t, int index);
 void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v);
 void GotoValue(Vm& vm, ActionTimeline* t, const Value& frame, bool play, int bias);
+// flash.geom (GeomClasses.cpp): MovieClip.transform, and new Rectangles and Points.
+Value ClipTransform(Vm& vm, Object* self, Args& args);
+Value SetClipTransform(Vm& vm, Object* self, Args& args);
+Value MakeRectangle(Vm& vm, double x, double y, double w, double h);
+Value MakePoint(Vm& vm, double x, double y);
 
 } // namespace swf::script

@@ -13,22 +13,35 @@ Value ParseInt(Vm& vm, Object*, Args& args)
 {
     const std::string s = vm.ToString(Arg(args, 0));
     int radix = args.size() > 1 && !args[1].IsUndefined() ? ToInt32(vm.ToNumber(args[1])) : 0;
+    const auto hexPrefix = [&s](size_t at) {
+        return at + 1 < s.size() && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X');
+    };
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
-        ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-        negative = s[i++] == '-';
-    if (radix == 0) {
-        radix = 10;
-        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            radix = 16;
-            i += 2;
-        } else if (i + 1 < s.size() && s[i] == '0') {
-            radix = 8; // a leading zero reads as octal, as the player does
+    if ((radix == 0 || radix == 16) && hexPrefix(0)) {
+        // "0x" first of all, its sign after it: "0x-1F"; no blanks before it
+        radix = 16;
+        i = 2;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            negative = s[i++] == '-';
+    } else {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+        const bool blanks = i > 0;
+        bool sign = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+            negative = s[i++] == '-';
+            sign = true;
         }
-    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
+        if (sign && (radix == 0 || radix == 16) && hexPrefix(i))
+            return Value(std::nan("")); // "-0x1F" is no number
+        if (radix == 0) {
+            radix = 10;
+            // a leading zero reads as octal when no blank comes before it (a sign may) and only
+            // octal digits after it
+            if (!blanks && i + 1 < s.size() && s[i] == '0' && s.find_first_not_of("01234567", i) == std::string::npos)
+                radix = 8;
+        }
     }
     if (radix < 2 || radix > 36)
         return Value(std::nan(""));
@@ -155,10 +168,51 @@ Value ErrorToString(Vm& vm, Object* self, Args&) { return Value(vm.ToString(vm.G
 
 } // namespace
 
+// ASnative(table, index): the built-in behind a number pair, as movies made by some tools call
+// them. The pairs of the tables movies are known to use; others give undefined.
+Value AsNative(Vm& vm, Object*, Args& args)
+{
+    struct Entry {
+        int table, index;
+        const char* holder; // "Object.prototype", "Math" or "" for the global object
+        const char* name;
+    };
+    static const Entry entries[] = {
+        {100, 0, "", "escape"}, {100, 1, "", "unescape"}, {100, 2, "", "parseInt"}, {100, 3, "", "parseFloat"},
+        {101, 0, "Object.prototype", "watch"}, {101, 1, "Object.prototype", "unwatch"},
+        {101, 2, "Object.prototype", "addProperty"}, {101, 3, "Object.prototype", "valueOf"},
+        {101, 4, "Object.prototype", "toString"}, {101, 5, "Object.prototype", "hasOwnProperty"},
+        {101, 6, "Object.prototype", "isPrototypeOf"}, {101, 7, "Object.prototype", "propertyIsEnumerable"},
+        {200, 0, "Math", "abs"}, {200, 1, "Math", "min"}, {200, 2, "Math", "max"}, {200, 3, "Math", "sin"},
+        {200, 4, "Math", "cos"}, {200, 5, "Math", "atan2"}, {200, 6, "Math", "tan"}, {200, 7, "Math", "exp"},
+        {200, 8, "Math", "log"}, {200, 9, "Math", "sqrt"}, {200, 10, "Math", "round"}, {200, 11, "Math", "random"},
+        {200, 12, "Math", "floor"}, {200, 13, "Math", "ceil"}, {200, 14, "Math", "atan"}, {200, 15, "Math", "asin"},
+        {200, 16, "Math", "acos"}, {200, 17, "Math", "pow"},
+    };
+    if (args.size() < 2)
+        return Value();
+    const double table = vm.ToNumber(args[0]), index = vm.ToNumber(args[1]);
+    for (const Entry& e : entries) {
+        if (e.table != table || e.index != index)
+            continue;
+        Object* holder = vm.global;
+        if (std::string(e.holder) == "Object.prototype")
+            holder = vm.objectProto;
+        else if (*e.holder) {
+            const Value h = vm.GetProperty(vm.global, e.holder);
+            holder = h.IsObject() ? h.object : nullptr;
+        }
+        // looked up by its public name, where the built-ins put it
+        return holder ? vm.GetProperty(holder, e.name) : Value();
+    }
+    return Value();
+}
+
 void InstallGlobals(Vm& vm)
 {
     Declare(vm, vm.global, {
         {"parseInt", ParseInt},
+        {"ASnative", AsNative},
         {"parseFloat", ParseFloat},
         {"isNaN", IsNaN},
         {"isFinite", IsFinite},

@@ -81,7 +81,7 @@ void Interp::PushValues(const ActionRecord& a)
         case PushValue::Type::Float: case PushValue::Type::Double: case PushValue::Type::Integer: Push(Value(p.number)); break;
         case PushValue::Type::Null: Push(Value::Null()); break;
         case PushValue::Type::Undefined: Push(Value()); break;
-        case PushValue::Type::Register: Push(p.index < f.registers.size() ? f.registers[p.index] : Value()); break;
+        case PushValue::Type::Register: Push(p.index < f.Registers().size() ? f.Registers()[p.index] : Value()); break;
         case PushValue::Type::Boolean: Push(Value(p.boolean)); break;
         case PushValue::Type::Constant8: case PushValue::Type::Constant16:
             Push(f.pool && p.index < f.pool->size() ? Value((*f.pool)[p.index]) : Value());
@@ -315,8 +315,8 @@ Outcome Interp::RunRange(size_t start, size_t end)
         case ActionStackSwap: { Value x = Pop(), y = Pop(); Push(std::move(x)); Push(std::move(y)); break; }
         case ActionConstantPool: f.pool = &a.strings; break;
         case ActionStoreRegister:
-            if (a.registerNumber < f.registers.size())
-                f.registers[a.registerNumber] = f.stack.empty() ? Value() : f.stack.back();
+            if (a.registerNumber < f.Registers().size())
+                f.Registers()[a.registerNumber] = f.stack.empty() ? Value() : f.stack.back();
             break;
         case ActionGetVariable: Push(GetVariable(PopString())); break;
         case ActionSetVariable: { Value v = Pop(); SetVariable(PopString(), std::move(v)); break; }
@@ -446,7 +446,7 @@ Outcome Interp::RunRange(size_t start, size_t end)
             Push(Value(s.substr(size_t(from), size_t(n))));
             break;
         }
-        case ActionToInteger: { const double d = PopNumber(); Push(Value(std::isfinite(d) ? std::trunc(d) : (std::isnan(d) ? 0.0 : d))); break; }
+        case ActionToInteger: Push(Value(double(ToInt32(PopNumber())))); break; // int() wraps to 32 bits
         case ActionCharToAscii: case ActionMBCharToAscii: {
             const std::string s = PopString();
             Push(s.empty() ? Value(0.0) : Value(double(static_cast<unsigned char>(s[0]))));
@@ -647,8 +647,8 @@ Outcome Interp::RunRange(size_t start, size_t end)
                 f.scope.resize(depth);
                 if (a.tryFlags & 1) {
                     if (a.tryFlags & 4) {
-                        if (a.registerNumber < f.registers.size())
-                            f.registers[a.registerNumber] = t.value;
+                        if (a.registerNumber < f.Registers().size())
+                            f.Registers()[a.registerNumber] = t.value;
                     } else {
                         vm.SetProperty(f.isFunction ? EnsureLocals(f) : ClipScope(), a.text, t.value);
                     }
@@ -715,7 +715,14 @@ Value Execute(Frame& f, size_t start, size_t end)
     if (f.isFunction && f.callee && f.callee->script) {
         const FunctionCode& code = *f.callee->script->code;
         Vm& vm = f.vm;
-        f.registers.assign(code.function2 ? std::max<size_t>(code.registerCount, 4) : 4, Value());
+        // A function with registers of its own has just those; one without (DefineFunction, or
+        // DefineFunction2 asking for none) works on the registers of the code that called it.
+        const std::vector<Frame*>& frames = vm.Frames();
+        const bool own = code.function2 && code.registerCount > 0;
+        if (!own && frames.size() >= 2)
+            f.shared = &frames[frames.size() - 2]->Registers();
+        else
+            f.registers.assign(own ? code.registerCount : 4, Value());
         if (code.function2) {
             size_t r = 1;
             auto preload = [&](uint16_t preloadBit, uint16_t suppressBit, auto make) {

@@ -171,12 +171,52 @@ Value GetNextHighestDepth(Vm& vm, Object* self, Args&)
     return t ? Value(double(t->NextHighestDepth())) : Value();
 }
 
-Value GetBounds(Vm& vm, Object* self, Args&)
+// Maps a point through a placement matrix (twips offsets) or back.
+void ToOuter(const Matrix& m, double& x, double& y)
+{
+    const double ox = m.a * x + m.c * y + m.tx / 20.0, oy = m.b * x + m.d * y + m.ty / 20.0;
+    x = ox;
+    y = oy;
+}
+bool ToInner(const Matrix& m, double& x, double& y)
+{
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const double dx = x - m.tx / 20.0, dy = y - m.ty / 20.0;
+    x = (m.d * dx - m.c * dy) / det;
+    y = (m.a * dy - m.b * dx) / det;
+    return true;
+}
+
+// The clip's bounds in the coordinates of another timeline (its own when none is given).
+Value GetBounds(Vm& vm, Object* self, Args& args)
 {
     ActionTimeline* t = Self(vm, self);
+    ActionTimeline* space = t;
+    if (!args.empty()) {
+        const Value& a = args[0];
+        space = a.IsObject() ? vm.TimelineOf(a.object)
+                : a.IsString() ? vm.ResolvePath(t, a.string) : nullptr;
+    }
     double b[4] = {0, 0, 0, 0};
-    if (!t || !t->Bounds(b))
-        b[0] = b[1] = b[2] = b[3] = 6710886.4; // what the player reports for an empty clip
+    if (!t || !space || !t->LocalBounds(b)) {
+        b[0] = b[1] = b[2] = b[3] = 6710886.35; // what the player reports for an empty clip
+    } else if (space != t) {
+        const Matrix from = t->ToStage(), to = space->ToStage();
+        double out[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (double x : {b[0], b[2]})
+            for (double y : {b[1], b[3]}) {
+                double px = x, py = y;
+                ToOuter(from, px, py);
+                ToInner(to, px, py);
+                out[0] = std::min(out[0], px);
+                out[1] = std::min(out[1], py);
+                out[2] = std::max(out[2], px);
+                out[3] = std::max(out[3], py);
+            }
+        std::copy(out, out + 4, b);
+    }
     Object* o = vm.NewObject();
     vm.SetProperty(o, "xMin", Value(b[0]));
     vm.SetProperty(o, "xMax", Value(b[2]));
@@ -202,6 +242,85 @@ Value HitTest(Vm& vm, Object* self, Args& args)
     if (!other || !other->Bounds(b))
         return Value(false);
     return Value(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]);
+}
+
+// localToGlobal and globalToLocal change the point given (any object with x and y).
+Value LocalToGlobal(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    const Value p = Arg(args, 0);
+    if (!t || !p.IsObject())
+        return Value();
+    double x = vm.ToNumber(vm.GetProperty(p.object, "x")), y = vm.ToNumber(vm.GetProperty(p.object, "y"));
+    ToOuter(t->ToStage(), x, y);
+    vm.SetProperty(p.object, "x", Value(x));
+    vm.SetProperty(p.object, "y", Value(y));
+    return Value();
+}
+
+Value GlobalToLocal(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    const Value p = Arg(args, 0);
+    if (!t || !p.IsObject())
+        return Value();
+    double x = vm.ToNumber(vm.GetProperty(p.object, "x")), y = vm.ToNumber(vm.GetProperty(p.object, "y"));
+    if (!ToInner(t->ToStage(), x, y))
+        return Value();
+    vm.SetProperty(p.object, "x", Value(x));
+    vm.SetProperty(p.object, "y", Value(y));
+    return Value();
+}
+
+// setMask(clip or text field): it masks this clip and is no longer drawn itself; null, or
+// anything else, takes the mask off.
+Value SetMask(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t)
+        return Value(false);
+    const Value m = Arg(args, 0);
+    if (m.IsObject() && m.object->kind == Object::Kind::Clip) {
+        ActionTimeline* mask = vm.TimelineOf(m.object);
+        return Value(mask && mask != t && t->SetMask(mask, ""));
+    }
+    if (m.IsObject() && m.object->kind == Object::Kind::Text && vm.Host() && !m.object->internals.empty()) {
+        Object* f = m.object;
+        ActionTimeline* owner = f->clipAlive.expired() && !f->clipRoot ? nullptr : vm.Host()->Find(f->clipKey);
+        return Value(owner && t->SetMask(owner, vm.ToString(f->internals[0])));
+    }
+    t->SetMask(nullptr, "");
+    return Value(true);
+}
+
+Value ScrollRect(Vm& vm, Object* self, Args&)
+{
+    ActionTimeline* t = Self(vm, self);
+    double r[4];
+    if (!t || !t->ScrollRect(r))
+        return Value();
+    return MakeRectangle(vm, r[0], r[1], r[2], r[3]);
+}
+
+Value SetScrollRect(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = Self(vm, self);
+    if (!t)
+        return Value();
+    const Value v = Arg(args, 0);
+    if (!v.IsObject()) {
+        t->SetScrollRect(nullptr);
+        return Value();
+    }
+    double r[4];
+    const char* names[] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        r[i] = vm.ToNumber(vm.GetProperty(v.object, names[i]));
+        if (!std::isfinite(r[i]))
+            r[i] = 0;
+    }
+    t->SetScrollRect(r);
+    return Value();
 }
 
 Value GetBytes(Vm& vm, Object* self, Args&)
@@ -435,13 +554,29 @@ void InstallMovieClip(Vm& vm)
         {"getNextHighestDepth", GetNextHighestDepth},
         {"getBounds", GetBounds},
         {"getRect", GetBounds},
+        {"localToGlobal", LocalToGlobal},
+        {"globalToLocal", GlobalToLocal},
         {"hitTest", HitTest},
         {"getBytesLoaded", GetBytes},
         {"getBytesTotal", GetBytes},
         {"startDrag", StartDrag},
         {"stopDrag", StopDrag},
-        {"setMask", Nothing},
+        {"setMask", SetMask},
     });
+    // Properties of version 8 movies; older ones may use these names for their own variables.
+    if (vm.version >= 8) {
+        auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
+            Property p;
+            p.getter = vm.NewNative(get);
+            p.setter = vm.NewNative(set);
+            p.flags = DontEnum;
+            p.name = name;
+            p.order = vm.clipProto->nextOrder++;
+            vm.clipProto->properties[vm.Key(name)] = p;
+        };
+        accessor("scrollRect", ScrollRect, SetScrollRect);
+        accessor("transform", ClipTransform, SetClipTransform);
+    }
     vm.Define(vm.global, "MovieClip", Value(ctor));
     InstallDrawingApi(vm);
     // Timeline functions that scripts call by name.
@@ -461,6 +596,110 @@ namespace {
 Value StageWidth(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageWidth() : 550.0); }
 Value StageHeight(Vm& vm, Object*, Args&) { return Value(vm.Host() ? vm.Host()->StageHeight() : 400.0); }
 
+// Stage keeps align, scaleMode and displayState in its internals, each as the player spells it.
+enum StageSlot { AlignSlot, ScaleModeSlot, DisplayStateSlot, StageSlots };
+
+Value StageSlotValue(Object* stage, StageSlot slot)
+{
+    return stage && stage->internals.size() == StageSlots ? stage->internals[slot] : Value();
+}
+
+Value GetAlign(Vm&, Object* self, Args&) { return StageSlotValue(self, AlignSlot); }
+Value GetScaleMode(Vm&, Object* self, Args&) { return StageSlotValue(self, ScaleModeSlot); }
+Value GetDisplayState(Vm&, Object* self, Args&) { return StageSlotValue(self, DisplayStateSlot); }
+
+// The edges named, in the order L, T, R, B, whatever order and case they came in.
+Value SetAlign(Vm& vm, Object* self, Args& args)
+{
+    if (!self || self->internals.size() != StageSlots)
+        return Value();
+    const std::string given = vm.ToString(Arg(args, 0));
+    std::string out;
+    for (char edge : std::string("LTRB"))
+        if (given.find(edge) != std::string::npos || given.find(char(std::tolower(edge))) != std::string::npos)
+            out += edge;
+    self->internals[AlignSlot] = Value(out);
+    return Value();
+}
+
+// One of the names given, matched without regard to case; anything else changes nothing.
+void SetChoice(Vm& vm, Object* self, StageSlot slot, const Value& v, std::initializer_list<const char*> names)
+{
+    if (!self || self->internals.size() != StageSlots)
+        return;
+    const std::string given = vm.ToString(v);
+    for (const char* name : names) {
+        const std::string n = name;
+        if (n.size() == given.size() &&
+            std::equal(n.begin(), n.end(), given.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+            self->internals[slot] = Value(n);
+            return;
+        }
+    }
+}
+
+Value SetScaleMode(Vm& vm, Object* self, Args& args)
+{
+    SetChoice(vm, self, ScaleModeSlot, Arg(args, 0), {"showAll", "exactFit", "noBorder", "noScale"});
+    return Value();
+}
+
+Value SetDisplayState(Vm& vm, Object* self, Args& args)
+{
+    SetChoice(vm, self, DisplayStateSlot, Arg(args, 0), {"normal", "fullScreen"});
+    return Value();
+}
+
+// Listeners live in the object's _listeners array, as scripts may see them.
+Object* Listeners(Vm& vm, Object* self)
+{
+    Value l = vm.GetProperty(self, "_listeners");
+    return l.IsObject() && l.object->kind == Object::Kind::Array ? l.object : nullptr;
+}
+
+Value AddListener(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    const Value who = Arg(args, 0);
+    if (!list || !who.IsObject())
+        return Value(false);
+    for (const Value& v : list->elements)
+        if (v.IsObject() && v.object == who.object)
+            return Value(true);
+    list->elements.push_back(who);
+    return Value(true);
+}
+
+Value RemoveListener(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    const Value who = Arg(args, 0);
+    if (!list || !who.IsObject())
+        return Value(false);
+    for (size_t i = 0; i < list->elements.size(); ++i)
+        if (list->elements[i].IsObject() && list->elements[i].object == who.object) {
+            list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
+            return Value(true);
+        }
+    return Value(false);
+}
+
+Value BroadcastMessage(Vm& vm, Object* self, Args& args)
+{
+    Object* list = Listeners(vm, self);
+    if (!list || args.empty())
+        return Value();
+    const std::string name = vm.ToString(args[0]);
+    Args rest(args.begin() + 1, args.end());
+    const std::vector<Value> targets = list->elements; // a handler may change the list
+    for (const Value& t : targets)
+        if (t.IsObject()) {
+            Args a = rest;
+            vm.CallMethod(t, name, a);
+        }
+    return Value();
+}
+
 } // namespace
 
 void InstallStage(Vm& vm)
@@ -475,10 +714,23 @@ void InstallStage(Vm& vm)
     };
     getter("width", StageWidth);
     getter("height", StageHeight);
-    vm.Define(stage, "scaleMode", Value("showAll"), DontDelete);
-    vm.Define(stage, "align", Value(""), DontDelete);
+    stage->internals = {Value(""), Value("showAll"), Value("normal")};
+    auto accessor = [&](const char* name, NativeFunction get, NativeFunction set) {
+        Property p;
+        p.getter = vm.NewNative(get);
+        p.setter = vm.NewNative(set);
+        p.flags = DontEnum | DontDelete;
+        p.name = name;
+        p.order = stage->nextOrder++;
+        stage->properties[vm.Key(name)] = p;
+    };
+    accessor("scaleMode", GetScaleMode, SetScaleMode);
+    accessor("align", GetAlign, SetAlign);
+    accessor("displayState", GetDisplayState, SetDisplayState);
     vm.Define(stage, "showMenu", Value(true), DontDelete);
-    Declare(vm, stage, {{"addListener", Nothing}, {"removeListener", Nothing}});
+    vm.Define(stage, "_listeners", Value(vm.NewArray()), DontEnum);
+    Declare(vm, stage, {{"addListener", AddListener}, {"removeListener", RemoveListener},
+                        {"broadcastMessage", BroadcastMessage}});
     vm.Define(vm.global, "Stage", Value(stage));
 
     // What this player is: a desktop player on Linux without a camera or microphone of its own.

@@ -1,6 +1,7 @@
 #include "engine/script/Vm.h"
 
 #include <cmath>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -39,6 +40,14 @@ std::string NumberToString(double d)
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", d);
     std::string s = buf;
+    // The player writes numbers from 1e-5 without an exponent (0.000054), the C library from 1e-4.
+    if (s.find("e-05") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, "%.19f", d);
+        s = buf;
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        return s;
+    }
     // The player writes exponents as "e+21" and "e-7", without leading zeros.
     if (size_t e = s.find('e'); e != std::string::npos) {
         size_t digits = e + 2;
@@ -68,21 +77,28 @@ double StringToNumber(const std::string& str, int version)
     const char* s = str.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')
         ++s;
+    const double invalid = version >= 5 ? NaN : 0;
     if (*s == '\0')
-        return version >= 5 ? NaN : 0;
+        return invalid;
+    const char* digits = s + ((*s == '-' || *s == '+') ? 1 : 0);
     char* end = nullptr;
-    double d;
-    if (version >= 6 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        d = double(std::strtoll(s + 2, &end, 16));
-        if (end == s + 2)
-            return NaN;
-    } else {
-        d = std::strtod(s, &end);
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        // hexadecimal from version 6, its sign after the prefix ("0x-10"), nothing after its digits
+        if (version < 6 || digits != s)
+            return invalid;
+        const double d = double(std::strtoll(s + 2, &end, 16));
+        return end == s + 2 || *end != '\0' ? invalid : d;
     }
-    while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
-        ++end;
+    if (version >= 6 && digits[0] == '0' && digits[1] != '\0' &&
+        std::string_view(digits + 1).find_first_not_of("01234567") == std::string_view::npos) {
+        // a leading zero and octal digits only: octal, as the player reads "0123"
+        const double d = double(std::strtoll(digits, nullptr, 8));
+        return *s == '-' ? -d : d;
+    }
+    const double d = std::strtod(s, &end);
+    // blanks may lead but not trail; "inf", "nan" and words are not numbers here
     if (end == s || *end != '\0' || (s[0] != '-' && s[0] != '+' && s[0] != '.' && (s[0] < '0' || s[0] > '9')))
-        return version >= 5 ? NaN : 0; // "inf", "nan" and words are not numbers here
+        return invalid;
     return d;
 }
 

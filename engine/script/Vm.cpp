@@ -43,6 +43,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallInput(*this);
     InstallTextField(*this);
     InstallColor(*this);
+    InstallGeom(*this);
 }
 
 Vm::~Vm()
@@ -127,6 +128,8 @@ void Vm::Collect()
     }
     for (const auto& [name, c] : registeredClasses)
         work.push_back(c);
+    for (const auto& [name, p] : builtinProtos)
+        work.push_back(p);
     // Text field objects live while their timeline does, so a field keeps its script properties.
     for (auto it = fieldObjects.begin(); it != fieldObjects.end();) {
         if (!it->second->clipRoot && it->second->clipAlive.expired()) {

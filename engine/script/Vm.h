@@ -81,12 +81,24 @@ public:
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
+    // ...and in its own coordinates.
+    virtual bool LocalBounds(double /*out*/[4]) { return false; }
     // startDrag: the clip follows the mouse (its origin on it, or keeping its distance), kept within
     // bounds (left, top, right, bottom in its parent's pixels) when given; one clip at a time.
     virtual void StartDrag(bool /*lockCenter*/, const double* /*bounds*/) {}
     virtual void StopDrag() {}
     // The colour transform of this timeline's placement (null for the root).
     virtual ColorTransform* Colors() { return nullptr; }
+    // The matrix of this timeline's placement (null for the root), and the one from its own
+    // coordinates to the stage's, in twips.
+    virtual Matrix* PlacementMatrix() { return nullptr; }
+    virtual Matrix ToStage() { return {}; }
+    // setMask: a clip (owner itself, `field` empty) or a text field on owner masks this timeline;
+    // owner null takes the mask off. False when either is not on stage.
+    virtual bool SetMask(ActionTimeline* /*owner*/, const std::string& /*field*/) { return false; }
+    // scrollRect in the timeline's own pixels (x, y, width, height); null takes it off.
+    virtual bool ScrollRect(double /*out*/[4]) { return false; }
+    virtual void SetScrollRect(const double* /*rect*/) {}
     // Text fields among this timeline's children, by instance name.
     virtual FieldRef Field(const std::string& /*name*/, bool /*caseSensitive*/) { return {}; }
     virtual bool CreateField(const std::string& /*name*/, int /*depth*/, const Rect& /*bounds*/) { return false; }
@@ -222,6 +234,7 @@ public:
     uint32_t random = 0x2545F491;
     std::vector<std::string> log;  // what trace() wrote when no host listens
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
+    std::map<std::string, Object*> builtinProtos;     // what natives make instances of ("Point", ...)
     std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
     std::map<std::pair<void*, std::string>, Object*> fieldObjects;
     // Runs the intervals due by now (the player calls it once per frame).
@@ -271,6 +284,7 @@ void InstallStage(Vm& vm);
 void InstallInput(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallColor(Vm& vm);
+void InstallGeom(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {
