@@ -88,7 +88,21 @@ template <bool Wide> inline void LinearRepeatBody(int x, int n, double m11, doub
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
 {
-    LinearRepeatBody<true>(x, n, m11, m21py, dx, out);
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(16384), scale = _mm256_set1_pd(1.0 / 32768);
+    const __m256d full = _mm256_set1_pd(255.0);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, px), b), c);
+        const __m256d t = _mm256_mul_pd(_mm256_add_pd(u, offset), scale);
+        const __m256d f = _mm256_sub_pd(t, _mm256_floor_pd(t));
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(f, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi32(_mm_max_epi32(idx, zero), top));
+    }
+    LinearRepeatBody<true>(x + i, n - i, m11, m21py, dx, out + i);
 }
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
@@ -173,6 +187,49 @@ void FocalPadIndices(int x, int n, RowMap m, double f, int32_t* out)
     FocalPadBody<false>(x, n, m, f, out);
 }
 
+// Ramp indices of a padded radial gradient: the index of each pixel's distance from the centre,
+// as GradientSink::RadialIndex gives it. AVX2 takes four pixels at a time with the same steps
+// unfused, so both versions agree.
+template <bool Wide> inline void RadialPadBody(int x, int n, RowMap m, int32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const double px = x + i + 0.5;
+        const double u = m.m11 * px + m.m21py + m.dx;
+        const double v = m.m12 * px + m.m22py + m.dy;
+        const double q = u * u + v * v;
+#if defined(__SSE2__)
+        const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(q))) * (1.0 / 16384);
+#else
+        const double r = std::sqrt(q) * (1.0 / 16384);
+#endif
+        out[i] = std::clamp(int32_t(std::min(1.0, r) * 255 + 0.5), 0, 255);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void RadialPadWide(int x, int n, RowMap m, int32_t* out)
+{
+    const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12);
+    const __m256d m21py = _mm256_set1_pd(m.m21py), m22py = _mm256_set1_pd(m.m22py);
+    const __m256d dx = _mm256_set1_pd(m.dx), dy = _mm256_set1_pd(m.dy);
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d scale = _mm256_set1_pd(1.0 / 16384), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m11, px), m21py), dx);
+        const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m12, px), m22py), dy);
+        const __m256d q = _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v));
+        // min_pd gives its second operand for a NaN, as std::min(1.0, r) does
+        const __m256d t = _mm256_min_pd(_mm256_mul_pd(_mm256_sqrt_pd(q), scale), one);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), idx);
+    }
+    RadialPadBody<false>(x + i, n - i, m, out + i);
+}
+#endif
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
@@ -251,6 +308,12 @@ struct GradientSink final : SpanSink {
             return;
         case GradientPaint::Kind::Radial:
             if (!repeat && !reflect) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2) {
+                    RadialPadWide(x, n, {m11, m12, m21py, m22py, dx, dy}, out);
+                    return;
+                }
+#endif
                 // the index steps where the squared radius crosses a threshold, and neighbours
                 // rarely differ by more than a step: a walk instead of a square root per pixel
                 const auto& step = paint.radialSteps;
@@ -393,7 +456,7 @@ struct MaskSink final : SpanSink {
     MaskSink(const Canvas& c, std::vector<uint8_t>& m, int w) : canvas(c), mask(m), width(w) {}
     void Span(int y, int x0, int x1) override
     {
-        uint8_t* row = mask.data() + size_t(y) * width;
+        uint8_t* row = mask.data() + size_t(y - canvas.Bounds().top()) * width;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) { std::fill(row + a, row + b, uint8_t(1)); });
     }
 };
@@ -407,14 +470,14 @@ uint32_t Premultiplied(Rgba c)
     return (a << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
 }
 
-Canvas::Canvas(QImage& target)
-    : FBounds(QPoint(0, 0), target.size()), FBits(target.bits()), FStride(target.bytesPerLine())
+Canvas::Canvas(QImage& target, int top)
+    : FBounds(QPoint(0, top), target.size()), FBits(target.bits()), FStride(target.bytesPerLine())
 {
 }
 
 const uint8_t* Canvas::MaskRow(int y) const
 {
-    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y) * FBounds.width();
+    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y - FBounds.top()) * FBounds.width();
 }
 
 void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
@@ -444,7 +507,11 @@ void AreaPaints::AddSolid(uint32_t premultiplied)
 
 void AreaPaints::AddGradient(GradientPaint paint)
 {
-    if (paint.kind == GradientPaint::Kind::Radial) {
+    bool walked = paint.kind == GradientPaint::Kind::Radial;
+#if defined(__x86_64__) && defined(__GNUC__)
+    walked = walked && !HasAvx2; // four square roots at a time are cheaper than the walk
+#endif
+    if (walked) {
         // the least squared radius of each index; RadialIndex only grows with q, so a guess
         // near the threshold is moved ulp by ulp onto it
         paint.radialSteps[0] = 0;
