@@ -196,9 +196,11 @@ public:
         }
         return true;
     }
+    // A picture drawn in bands blends each layer once per band and sample.
+    explicit LayerCache(int usesPerLayer = 4) : FUsesPerLayer(usesPerLayer) {}
     void Used(Entry& e)
     {
-        if (++e.uses == 4 && !e.image.isNull()) {
+        if (++e.uses == FUsesPerLayer && !e.image.isNull()) {
             FKept.fetch_sub(int64_t(e.image.width()) * e.image.height());
             e.image = QImage();
         }
@@ -217,6 +219,7 @@ private:
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
     std::atomic<int64_t> FKept{0};
+    const int FUsesPerLayer;
 };
 
 struct Context {
@@ -236,6 +239,7 @@ struct Context {
     int layerDepth = 0;                   // layers around what is drawn
     LayerCache* layers = nullptr;         // set when sample passes share their layers
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
+    QRect picture;                        // the whole picture when the canvas holds a band of it
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -532,7 +536,9 @@ bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m
     // What lies beyond one side of the canvas reaches into it across the other (a shadow cast down
     // into a band from above it), so the canvas is widened by the farthest reach on every side.
     const int reach = std::max({grow.left(), grow.top(), grow.right(), grow.bottom(), 0}) + 2;
-    plan.region = plan.own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(QMargins(reach, reach, reach, reach));
+    // a layer of a picture drawn in bands is planned for the picture, so the bands share it
+    const QRect canvas = ctx.picture.isEmpty() ? ctx.canvas->Bounds() : ctx.picture;
+    plan.region = plan.own.marginsAdded(grow) & canvas.marginsAdded(QMargins(reach, reach, reach, reach));
     return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
 }
 
@@ -693,17 +699,20 @@ namespace {
 
 // One sample per pixel of the area, taken at the pixel centre moved by offset, into image (any
 // picture of the area's size and format, overwritten). With top, image holds the area's rows
-// top .. top + height - 1 only: culling, layers and cached edges are those of the whole area.
+// top .. top + height - 1 only (a band): culling and cached edges are those of the whole area, and
+// so are the layers when the bands share them through layers.
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
-                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = 0)
+                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1)
 {
     image.fill(background);
-    Canvas canvas(image, top);
+    Canvas canvas(image, std::max(top, 0));
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     ctx.layers = layers;
+    if (top >= 0 && layers)
+        ctx.picture = QRect(0, 0, area.width(), area.height());
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 
@@ -855,6 +864,7 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
         for (int i = 0; i < sampleCount; ++i)
             Prepare(set[size_t(i)], QSize(width, bandRows));
     const CacheUse flattened(player);
+    LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
     std::atomic<int> nextBand{0};
     const auto work = [&](std::array<QImage, 4>& samples) {
         for (int band = nextBand++; band < bands; band = nextBand++) {
@@ -867,7 +877,6 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
                             out.over);
                 continue;
             }
-            LayerCache layers; // layers are cut to the band they are drawn for
             for (int i = 0; i < 4; ++i)
                 RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
                            flattened.get(), i, &layers, top);
