@@ -107,6 +107,31 @@ __attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, 
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Ramp indices of a padded linear gradient along a row, four pixels at a time; the same steps
+// as the scalar loop in GradientSink::Indices, so the same indices (a NaN lands on 0 in both).
+__attribute__((target("avx2"))) void LinearPadWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(16384), scale = _mm256_set1_pd(1.0 / 32768);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, px), b), c);
+        // max_pd gives its second operand for a NaN: zero, as std::max(0.0, NaN) does
+        const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_add_pd(u, offset), scale), zero), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half)));
+    }
+    for (; i < n; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
+        out[i] = int32_t(t * 255 + 0.5);
+    }
+}
+#endif
+
 void LinearRepeatIndices(int x, int n, double m11, double m21py, double dx, int32_t* out)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -288,6 +313,12 @@ struct GradientSink final : SpanSink {
         switch (paint.kind) {
         case GradientPaint::Kind::Linear:
             if (!repeat && !reflect) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2) {
+                    LinearPadWide(x, n, m11, m21py, dx, out);
+                    return;
+                }
+#endif
                 for (int i = 0; i < n; ++i) {
                     const double u = m11 * (x + i + 0.5) + m21py + dx;
                     // in this order a NaN (a degenerate matrix) lands on 0
@@ -403,11 +434,17 @@ struct BitmapSink final : SpanSink {
     const Canvas& canvas;
     const BitmapPaint& paint;
     const int w, h;
-    BitmapSink(const Canvas& c, const BitmapPaint& p) : canvas(c), paint(p), w(p.image.width()), h(p.image.height())
+    const uchar* bits; // the texels, read straight: QImage::constScanLine costs a call per texel
+    const qsizetype stride;
+    BitmapSink(const Canvas& c, const BitmapPaint& p)
+        : canvas(c), paint(p), w(p.image.width()), h(p.image.height()), bits(p.image.constBits()),
+          stride(p.image.bytesPerLine())
     {
     }
     int Wrap(int i, int n) const
     {
+        if (unsigned(i) < unsigned(n)) // inside: most texels of most fills
+            return i;
         if (paint.repeat) {
             i %= n;
             return i < 0 ? i + n : i;
@@ -416,34 +453,110 @@ struct BitmapSink final : SpanSink {
     }
     uint32_t Texel(int x, int y) const
     {
-        return reinterpret_cast<const uint32_t*>(paint.image.constScanLine(Wrap(y, h)))[Wrap(x, w)];
+        return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(y, h))[Wrap(x, w)];
+    }
+    static uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) // a + (b - a) * f / 256 per channel
+    {
+        const uint32_t g = 256 - f;
+        const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
+        const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f) >> 8) & 0xFF00FF;
+        return rb | (ag << 8);
     }
     uint32_t Sample(double u, double v) const
     {
         if (!(u == u) || !(v == v) || std::abs(u) > 1e9 || std::abs(v) > 1e9)
             return 0;
         if (!paint.smooth)
-            return Texel(int(std::floor(u)), int(std::floor(v)));
+            return Texel(int(Floor(u)), int(Floor(v)));
         u -= 0.5;
         v -= 0.5;
-        const int ix = int(std::floor(u)), iy = int(std::floor(v));
+        const int ix = int(Floor(u)), iy = int(Floor(v));
         const uint32_t fx = uint32_t((u - ix) * 256), fy = uint32_t((v - iy) * 256);
-        auto mix = [](uint32_t a, uint32_t b, uint32_t f) { // a + (b - a) * f / 256 per channel
-            const uint32_t g = 256 - f;
-            const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
-            const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f) >> 8) & 0xFF00FF;
-            return rb | (ag << 8);
-        };
-        return mix(mix(Texel(ix, iy), Texel(ix + 1, iy), fx), mix(Texel(ix, iy + 1), Texel(ix + 1, iy + 1), fx), fy);
+        uint32_t t00, t10, t01, t11;
+        if (unsigned(ix) < unsigned(w - 1) && unsigned(iy) < unsigned(h - 1)) { // all four inside
+            const auto* r0 = reinterpret_cast<const uint32_t*>(bits + stride * iy) + ix;
+            const auto* r1 = reinterpret_cast<const uint32_t*>(bits + stride * (iy + 1)) + ix;
+            t00 = r0[0];
+            t10 = r0[1];
+            t01 = r1[0];
+            t11 = r1[1];
+        } else {
+            t00 = Texel(ix, iy);
+            t10 = Texel(ix + 1, iy);
+            t01 = Texel(ix, iy + 1);
+            t11 = Texel(ix + 1, iy + 1);
+        }
+        if (t00 == t10 && t00 == t01 && t00 == t11)
+            return t00; // a flat patch mixes to itself
+        return Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy);
     }
     void Span(int y, int x0, int x1) override
     {
         uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toTexel;
+        const double py = y + 0.5;
+        // the row's terms once; each sum keeps its order, so every pixel maps as before
+        const double m11 = m.m11(), m12 = m.m12(), m21py = m.m21() * py, m22py = m.m22() * py;
+        const double dx = m.dx(), dy = m.dy();
+        const auto put = [row](int x, uint32_t s) {
+            const uint32_t alpha = s >> 24;
+            if (alpha == 255)
+                row[x] = s;
+            else if (alpha != 0)
+                row[x] = Over(s, row[x]);
+        };
+        if (m12 == 0) {
+            // Upright: every pixel of the row reads the same texel rows (0 * px adds nothing, so v
+            // is the very value each pixel would get), and only the column is found per pixel.
+            const double v = m12 * (x0 + 0.5) + m22py + dy;
+            if (!(v == v) || std::abs(v) > 1e9)
+                return; // nothing to show, as Sample finds for each pixel
+            const auto texelRow = [this](int iy) {
+                return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(iy, h));
+            };
+            const auto column = [&](int x, double& u) {
+                u = m11 * (x + 0.5) + m21py + dx;
+                return u == u && std::abs(u) <= 1e9;
+            };
+            if (!paint.smooth) {
+                const uint32_t* r = texelRow(int(Floor(v)));
+                Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
+                    for (int x = a; x < b; ++x) {
+                        double u;
+                        if (column(x, u))
+                            put(x, r[Wrap(int(Floor(u)), w)]);
+                    }
+                });
+                return;
+            }
+            const double vv = v - 0.5;
+            const int iy = int(Floor(vv));
+            const uint32_t fy = uint32_t((vv - iy) * 256);
+            const uint32_t* r0 = texelRow(iy);
+            const uint32_t* r1 = texelRow(iy + 1);
+            Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
+                for (int x = a; x < b; ++x) {
+                    double u;
+                    if (!column(x, u))
+                        continue;
+                    u -= 0.5;
+                    const int ix = int(Floor(u));
+                    const uint32_t fx = uint32_t((u - ix) * 256);
+                    int c0 = ix, c1 = ix + 1;
+                    if (!(unsigned(ix) < unsigned(w - 1))) {
+                        c0 = Wrap(ix, w);
+                        c1 = Wrap(ix + 1, w);
+                    }
+                    const uint32_t t00 = r0[c0], t10 = r0[c1], t01 = r1[c0], t11 = r1[c1];
+                    put(x, t00 == t10 && t00 == t01 && t00 == t11 ? t00 : Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy));
+                }
+            });
+            return;
+        }
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             for (int x = a; x < b; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                row[x] = Over(Sample(m.m11() * px + m.m21() * py + m.dx(), m.m12() * px + m.m22() * py + m.dy()), row[x]);
+                const double px = x + 0.5;
+                put(x, Sample(m11 * px + m21py + dx, m12 * px + m22py + dy));
             }
         });
     }

@@ -67,9 +67,10 @@ public:
     struct Halves {
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
+        int64_t tallest[2] = {0, 0};
         SortedEdgeParts Parts() const
         {
-            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1])};
+            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
         }
     };
 
@@ -108,12 +109,15 @@ public:
                 build(list, placed, h);
                 Edges& edges = list.MutableEdges();
                 SortByTop(edges);
-                for (const EdgeList::Edge& e : edges)
+                for (const EdgeList::Edge& e : edges) {
                     entry->bottom[h] = std::max(entry->bottom[h], e.y1);
+                    entry->tallest[h] = std::max(entry->tallest[h], e.y1 - e.y0);
+                }
                 entry->half[h] = std::make_shared<const Edges>(std::move(edges));
             });
             out.half[h] = entry->half[h];
             out.bottom[h] = entry->bottom[h];
+            out.tallest[h] = entry->tallest[h];
         }
         return out;
     }
@@ -129,6 +133,7 @@ private:
         Key key{};
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
+        int64_t tallest[2] = {0, 0};
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
