@@ -88,9 +88,48 @@ template <bool Wide> inline void LinearRepeatBody(int x, int n, double m11, doub
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
 {
-    LinearRepeatBody<true>(x, n, m11, m21py, dx, out);
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(16384), scale = _mm256_set1_pd(1.0 / 32768);
+    const __m256d full = _mm256_set1_pd(255.0);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, px), b), c);
+        const __m256d t = _mm256_mul_pd(_mm256_add_pd(u, offset), scale);
+        const __m256d f = _mm256_sub_pd(t, _mm256_floor_pd(t));
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(f, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi32(_mm_max_epi32(idx, zero), top));
+    }
+    LinearRepeatBody<true>(x + i, n - i, m11, m21py, dx, out + i);
 }
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Ramp indices of a padded linear gradient along a row, four pixels at a time; the same steps
+// as the scalar loop in GradientSink::Indices, so the same indices (a NaN lands on 0 in both).
+__attribute__((target("avx2"))) void LinearPadWide(int x, int n, double m11, double m21py, double dx, int32_t* out)
+{
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(16384), scale = _mm256_set1_pd(1.0 / 32768);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, px), b), c);
+        // max_pd gives its second operand for a NaN: zero, as std::max(0.0, NaN) does
+        const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_add_pd(u, offset), scale), zero), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half)));
+    }
+    for (; i < n; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
+        out[i] = int32_t(t * 255 + 0.5);
+    }
+}
 #endif
 
 void LinearRepeatIndices(int x, int n, double m11, double m21py, double dx, int32_t* out)
@@ -173,6 +212,49 @@ void FocalPadIndices(int x, int n, RowMap m, double f, int32_t* out)
     FocalPadBody<false>(x, n, m, f, out);
 }
 
+// Ramp indices of a padded radial gradient: the index of each pixel's distance from the centre,
+// as GradientSink::RadialIndex gives it. AVX2 takes four pixels at a time with the same steps
+// unfused, so both versions agree.
+template <bool Wide> inline void RadialPadBody(int x, int n, RowMap m, int32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const double px = x + i + 0.5;
+        const double u = m.m11 * px + m.m21py + m.dx;
+        const double v = m.m12 * px + m.m22py + m.dy;
+        const double q = u * u + v * v;
+#if defined(__SSE2__)
+        const double r = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(q))) * (1.0 / 16384);
+#else
+        const double r = std::sqrt(q) * (1.0 / 16384);
+#endif
+        out[i] = std::clamp(int32_t(std::min(1.0, r) * 255 + 0.5), 0, 255);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void RadialPadWide(int x, int n, RowMap m, int32_t* out)
+{
+    const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12);
+    const __m256d m21py = _mm256_set1_pd(m.m21py), m22py = _mm256_set1_pd(m.m22py);
+    const __m256d dx = _mm256_set1_pd(m.dx), dy = _mm256_set1_pd(m.dy);
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d scale = _mm256_set1_pd(1.0 / 16384), full = _mm256_set1_pd(255.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m11, px), m21py), dx);
+        const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m12, px), m22py), dy);
+        const __m256d q = _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v));
+        // min_pd gives its second operand for a NaN, as std::min(1.0, r) does
+        const __m256d t = _mm256_min_pd(_mm256_mul_pd(_mm256_sqrt_pd(q), scale), one);
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), idx);
+    }
+    RadialPadBody<false>(x + i, n - i, m, out + i);
+}
+#endif
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
@@ -231,6 +313,12 @@ struct GradientSink final : SpanSink {
         switch (paint.kind) {
         case GradientPaint::Kind::Linear:
             if (!repeat && !reflect) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2) {
+                    LinearPadWide(x, n, m11, m21py, dx, out);
+                    return;
+                }
+#endif
                 for (int i = 0; i < n; ++i) {
                     const double u = m11 * (x + i + 0.5) + m21py + dx;
                     // in this order a NaN (a degenerate matrix) lands on 0
@@ -251,6 +339,12 @@ struct GradientSink final : SpanSink {
             return;
         case GradientPaint::Kind::Radial:
             if (!repeat && !reflect) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2) {
+                    RadialPadWide(x, n, {m11, m12, m21py, m22py, dx, dy}, out);
+                    return;
+                }
+#endif
                 // the index steps where the squared radius crosses a threshold, and neighbours
                 // rarely differ by more than a step: a walk instead of a square root per pixel
                 const auto& step = paint.radialSteps;
@@ -340,11 +434,17 @@ struct BitmapSink final : SpanSink {
     const Canvas& canvas;
     const BitmapPaint& paint;
     const int w, h;
-    BitmapSink(const Canvas& c, const BitmapPaint& p) : canvas(c), paint(p), w(p.image.width()), h(p.image.height())
+    const uchar* bits; // the texels, read straight: QImage::constScanLine costs a call per texel
+    const qsizetype stride;
+    BitmapSink(const Canvas& c, const BitmapPaint& p)
+        : canvas(c), paint(p), w(p.image.width()), h(p.image.height()), bits(p.image.constBits()),
+          stride(p.image.bytesPerLine())
     {
     }
     int Wrap(int i, int n) const
     {
+        if (unsigned(i) < unsigned(n)) // inside: most texels of most fills
+            return i;
         if (paint.repeat) {
             i %= n;
             return i < 0 ? i + n : i;
@@ -353,34 +453,110 @@ struct BitmapSink final : SpanSink {
     }
     uint32_t Texel(int x, int y) const
     {
-        return reinterpret_cast<const uint32_t*>(paint.image.constScanLine(Wrap(y, h)))[Wrap(x, w)];
+        return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(y, h))[Wrap(x, w)];
+    }
+    static uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) // a + (b - a) * f / 256 per channel
+    {
+        const uint32_t g = 256 - f;
+        const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
+        const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f) >> 8) & 0xFF00FF;
+        return rb | (ag << 8);
     }
     uint32_t Sample(double u, double v) const
     {
         if (!(u == u) || !(v == v) || std::abs(u) > 1e9 || std::abs(v) > 1e9)
             return 0;
         if (!paint.smooth)
-            return Texel(int(std::floor(u)), int(std::floor(v)));
+            return Texel(int(Floor(u)), int(Floor(v)));
         u -= 0.5;
         v -= 0.5;
-        const int ix = int(std::floor(u)), iy = int(std::floor(v));
+        const int ix = int(Floor(u)), iy = int(Floor(v));
         const uint32_t fx = uint32_t((u - ix) * 256), fy = uint32_t((v - iy) * 256);
-        auto mix = [](uint32_t a, uint32_t b, uint32_t f) { // a + (b - a) * f / 256 per channel
-            const uint32_t g = 256 - f;
-            const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
-            const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f) >> 8) & 0xFF00FF;
-            return rb | (ag << 8);
-        };
-        return mix(mix(Texel(ix, iy), Texel(ix + 1, iy), fx), mix(Texel(ix, iy + 1), Texel(ix + 1, iy + 1), fx), fy);
+        uint32_t t00, t10, t01, t11;
+        if (unsigned(ix) < unsigned(w - 1) && unsigned(iy) < unsigned(h - 1)) { // all four inside
+            const auto* r0 = reinterpret_cast<const uint32_t*>(bits + stride * iy) + ix;
+            const auto* r1 = reinterpret_cast<const uint32_t*>(bits + stride * (iy + 1)) + ix;
+            t00 = r0[0];
+            t10 = r0[1];
+            t01 = r1[0];
+            t11 = r1[1];
+        } else {
+            t00 = Texel(ix, iy);
+            t10 = Texel(ix + 1, iy);
+            t01 = Texel(ix, iy + 1);
+            t11 = Texel(ix + 1, iy + 1);
+        }
+        if (t00 == t10 && t00 == t01 && t00 == t11)
+            return t00; // a flat patch mixes to itself
+        return Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy);
     }
     void Span(int y, int x0, int x1) override
     {
         uint32_t* row = canvas.Row(y);
         const QTransform& m = paint.toTexel;
+        const double py = y + 0.5;
+        // the row's terms once; each sum keeps its order, so every pixel maps as before
+        const double m11 = m.m11(), m12 = m.m12(), m21py = m.m21() * py, m22py = m.m22() * py;
+        const double dx = m.dx(), dy = m.dy();
+        const auto put = [row](int x, uint32_t s) {
+            const uint32_t alpha = s >> 24;
+            if (alpha == 255)
+                row[x] = s;
+            else if (alpha != 0)
+                row[x] = Over(s, row[x]);
+        };
+        if (m12 == 0) {
+            // Upright: every pixel of the row reads the same texel rows (0 * px adds nothing, so v
+            // is the very value each pixel would get), and only the column is found per pixel.
+            const double v = m12 * (x0 + 0.5) + m22py + dy;
+            if (!(v == v) || std::abs(v) > 1e9)
+                return; // nothing to show, as Sample finds for each pixel
+            const auto texelRow = [this](int iy) {
+                return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(iy, h));
+            };
+            const auto column = [&](int x, double& u) {
+                u = m11 * (x + 0.5) + m21py + dx;
+                return u == u && std::abs(u) <= 1e9;
+            };
+            if (!paint.smooth) {
+                const uint32_t* r = texelRow(int(Floor(v)));
+                Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
+                    for (int x = a; x < b; ++x) {
+                        double u;
+                        if (column(x, u))
+                            put(x, r[Wrap(int(Floor(u)), w)]);
+                    }
+                });
+                return;
+            }
+            const double vv = v - 0.5;
+            const int iy = int(Floor(vv));
+            const uint32_t fy = uint32_t((vv - iy) * 256);
+            const uint32_t* r0 = texelRow(iy);
+            const uint32_t* r1 = texelRow(iy + 1);
+            Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
+                for (int x = a; x < b; ++x) {
+                    double u;
+                    if (!column(x, u))
+                        continue;
+                    u -= 0.5;
+                    const int ix = int(Floor(u));
+                    const uint32_t fx = uint32_t((u - ix) * 256);
+                    int c0 = ix, c1 = ix + 1;
+                    if (!(unsigned(ix) < unsigned(w - 1))) {
+                        c0 = Wrap(ix, w);
+                        c1 = Wrap(ix + 1, w);
+                    }
+                    const uint32_t t00 = r0[c0], t10 = r0[c1], t01 = r1[c0], t11 = r1[c1];
+                    put(x, t00 == t10 && t00 == t01 && t00 == t11 ? t00 : Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy));
+                }
+            });
+            return;
+        }
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             for (int x = a; x < b; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                row[x] = Over(Sample(m.m11() * px + m.m21() * py + m.dx(), m.m12() * px + m.m22() * py + m.dy()), row[x]);
+                const double px = x + 0.5;
+                put(x, Sample(m11 * px + m21py + dx, m12 * px + m22py + dy));
             }
         });
     }
@@ -393,7 +569,7 @@ struct MaskSink final : SpanSink {
     MaskSink(const Canvas& c, std::vector<uint8_t>& m, int w) : canvas(c), mask(m), width(w) {}
     void Span(int y, int x0, int x1) override
     {
-        uint8_t* row = mask.data() + size_t(y) * width;
+        uint8_t* row = mask.data() + size_t(y - canvas.Bounds().top()) * width;
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) { std::fill(row + a, row + b, uint8_t(1)); });
     }
 };
@@ -407,14 +583,14 @@ uint32_t Premultiplied(Rgba c)
     return (a << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
 }
 
-Canvas::Canvas(QImage& target)
-    : FBounds(QPoint(0, 0), target.size()), FBits(target.bits()), FStride(target.bytesPerLine())
+Canvas::Canvas(QImage& target, int top)
+    : FBounds(QPoint(0, top), target.size()), FBits(target.bits()), FStride(target.bytesPerLine())
 {
 }
 
 const uint8_t* Canvas::MaskRow(int y) const
 {
-    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y) * FBounds.width();
+    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y - FBounds.top()) * FBounds.width();
 }
 
 void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
@@ -444,7 +620,11 @@ void AreaPaints::AddSolid(uint32_t premultiplied)
 
 void AreaPaints::AddGradient(GradientPaint paint)
 {
-    if (paint.kind == GradientPaint::Kind::Radial) {
+    bool walked = paint.kind == GradientPaint::Kind::Radial;
+#if defined(__x86_64__) && defined(__GNUC__)
+    walked = walked && !HasAvx2; // four square roots at a time are cheaper than the walk
+#endif
+    if (walked) {
         // the least squared radius of each index; RadialIndex only grows with q, so a guess
         // near the threshold is moved ulp by ulp onto it
         paint.radialSteps[0] = 0;

@@ -54,8 +54,10 @@ private:
 
 class Canvas {
 public:
-    // target must be Format_ARGB32_Premultiplied, and neither copied nor resized while drawn into
-    explicit Canvas(QImage& target);
+    // target must be Format_ARGB32_Premultiplied, and neither copied nor resized while drawn into.
+    // It holds rows top .. top + height - 1 of a taller picture: everything is placed in that
+    // picture's rows and clipped to the band, so bands of one picture can be drawn apart.
+    explicit Canvas(QImage& target, int top = 0);
     QRect Bounds() const { return FBounds; }
 
     void FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied);
@@ -75,7 +77,7 @@ public:
     // The mask in force, one byte per pixel (0 or 1), or null when nothing is masked.
     const uint8_t* MaskRow(int y) const;
     // Row y of the target, taken once: QImage::scanLine checks for sharing on every call.
-    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(FBits + FStride * y); }
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(FBits + FStride * (y - FBounds.top())); }
 
 private:
     QRect FBounds;

@@ -266,6 +266,15 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     const int64_t yEnd = std::min<int64_t>(RowAt(bottom + dy), int64_t(clip.bottom()) + 1);
     const auto& lists = parts.lists;
     std::array<size_t, std::tuple_size_v<decltype(parts.lists)>> next{};
+    if (parts.tallest >= 0) {
+        // an edge that starts this far above the clip's first row centre ends above it too
+        const int64_t first = int64_t(clip.top()) * One + Half - parts.tallest - dy;
+        for (size_t p = 0; p < lists.size(); ++p)
+            if (lists[p])
+                next[p] = size_t(std::partition_point(lists[p]->begin(), lists[p]->end(),
+                                                      [first](const EdgeList::Edge& e) { return e.y0 <= first; }) -
+                                 lists[p]->begin());
+    }
     // The row where the next edge of any part starts; INT64_MAX when all are read.
     const auto nextRow = [&] {
         int64_t row = INT64_MAX;

@@ -82,6 +82,8 @@ void Rasterize(EdgeList& edges, bool nonZero, const QRect& clip, SpanSink& sink)
 struct SortedEdgeParts {
     std::array<const std::vector<EdgeList::Edge>*, 2> lists{};
     int64_t bottom = INT64_MIN; // the lowest end of all their edges, when known; found otherwise
+    int64_t tallest = -1;       // the greatest height of an edge, when known: edges that end above
+                                // the clip are then passed over without reading them
 };
 
 // Fills the areas of styles 0 .. styleCount - 1, every edge moved by (dx, dy) in fixed point,

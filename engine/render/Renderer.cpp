@@ -11,6 +11,10 @@
 
 #include <QPainterPath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -65,9 +69,10 @@ public:
     struct Halves {
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
+        int64_t tallest[2] = {0, 0};
         SortedEdgeParts Parts() const
         {
-            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1])};
+            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
         }
     };
 
@@ -106,12 +111,15 @@ public:
                 build(list, placed, h);
                 Edges& edges = list.MutableEdges();
                 SortByTop(edges);
-                for (const EdgeList::Edge& e : edges)
+                for (const EdgeList::Edge& e : edges) {
                     entry->bottom[h] = std::max(entry->bottom[h], e.y1);
+                    entry->tallest[h] = std::max(entry->tallest[h], e.y1 - e.y0);
+                }
                 entry->half[h] = std::make_shared<const Edges>(std::move(edges));
             });
             out.half[h] = entry->half[h];
             out.bottom[h] = entry->bottom[h];
+            out.tallest[h] = entry->tallest[h];
         }
         return out;
     }
@@ -127,6 +135,7 @@ private:
         Key key{};
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
+        int64_t tallest[2] = {0, 0};
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
@@ -194,9 +203,11 @@ public:
         }
         return true;
     }
+    // A picture drawn in bands blends each layer once per band and sample.
+    explicit LayerCache(int usesPerLayer = 4) : FUsesPerLayer(usesPerLayer) {}
     void Used(Entry& e)
     {
-        if (++e.uses == 4 && !e.image.isNull()) {
+        if (++e.uses == FUsesPerLayer && !e.image.isNull()) {
             FKept.fetch_sub(int64_t(e.image.width()) * e.image.height());
             e.image = QImage();
         }
@@ -215,6 +226,7 @@ private:
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
     std::atomic<int64_t> FKept{0};
+    const int FUsesPerLayer;
 };
 
 struct Context {
@@ -235,6 +247,7 @@ struct Context {
     LayerCache* layers = nullptr;         // set when sample passes share their layers
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
     QTransform stage{};                   // stage twips to this canvas, for masks set by scripts
+    QRect picture;                        // the whole picture when the canvas holds a band of it
 };
 
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
@@ -669,7 +682,12 @@ bool PlanLayer(const Context& ctx, const DisplayObject& obj, const QTransform& m
     const QPoint first(int(std::ceil(bounds.left() - 0.5)), int(std::ceil(bounds.top() - 0.5)));
     const QPoint end(int(std::ceil(bounds.right() - 0.5)), int(std::ceil(bounds.bottom() - 0.5)));
     plan.background = QRect(first, QSize(end.x() - first.x(), end.y() - first.y()));
-    plan.region = own.marginsAdded(grow) & ctx.canvas->Bounds().marginsAdded(grow + QMargins(2, 2, 2, 2));
+    // What lies beyond one side of the canvas reaches into it across the other (a shadow cast down
+    // into a band from above it), so the canvas is widened by the farthest reach on every side.
+    const int reach = std::max({grow.left(), grow.top(), grow.right(), grow.bottom(), 0}) + 2;
+    // a layer of a picture drawn in bands is planned for the picture, so the bands share it
+    const QRect canvas = ctx.picture.isEmpty() ? ctx.canvas->Bounds() : ctx.picture;
+    plan.region = own.marginsAdded(grow) & canvas.marginsAdded(QMargins(reach, reach, reach, reach));
     return !plan.region.isEmpty() && int64_t(plan.region.width()) * plan.region.height() <= MaxLayerPixels;
 }
 
@@ -870,97 +888,228 @@ QTransform StageTransform(const Rect& stage, const QRectF& viewport, const Rende
 namespace {
 
 // One sample per pixel of the area, taken at the pixel centre moved by offset, into image (any
-// picture of the area's size and format, overwritten).
+// picture of the area's size and format, overwritten). With top, image holds the area's rows
+// top .. top + height - 1 only (a band): culling and cached edges are those of the whole area, and
+// so are the layers when the bands share them through layers.
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
-                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr)
+                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1)
 {
     image.fill(background);
-    Canvas canvas(image);
+    Canvas canvas(image, std::max(top, 0));
     const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
     Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
     ctx.layers = layers;
     ctx.stage = base * shift;
+    if (top >= 0 && layers)
+        ctx.picture = QRect(0, 0, area.width(), area.height());
     DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 
 QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
 
-// Pictures up to this size keep their sample buffers on the drawing thread for the next picture:
-// a player drawing frame after frame would otherwise fault in fresh pages for all four each time.
-constexpr int64_t MaxKeptSamplePixels = 1'200'000;
-
-
-QImage Multisampled(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
-                    double stageScale, bool smooth)
+// Makes picture size x premultiplied ARGB32 and unshared, keeping its memory when it fits.
+void Prepare(QImage& picture, QSize size)
 {
-    thread_local std::array<QImage, 4> kept;
-    std::array<QImage, 4> fresh;
-    const bool keep = int64_t(area.width()) * area.height() <= MaxKeptSamplePixels;
-    std::array<QImage, 4>& samples = keep ? kept : fresh;
-    for (QImage& sample : samples) {
-        if (sample.size() != area.size())
-            sample = NewPicture(area.size());
-        sample.bits(); // unshared here, before two threads write into them
+    if (picture.size() != size || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = NewPicture(size);
+    picture.bits(); // unshared here, before another thread writes into it
+}
+
+// Where the finished rows of a picture go: the painter's own image, or a picture of their own.
+struct Output {
+    uchar* bits;      // the area's first pixel
+    qsizetype stride;
+    bool over;        // blended over what the rows hold (a painter's device), not stored
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(bits + stride * y); }
+};
+
+// A pixel put onto an output row: stored when opaque (every picture starts from an opaque
+// background, so all are), else blended over what lies there as a painter would.
+inline void PutPixel(uint32_t& dst, uint32_t v, bool over)
+{
+    const uint32_t a = v >> 24;
+    if (!over || a == 255) {
+        dst = v;
+    } else if (a != 0) {
+        const uint32_t k = 255 - a;
+        uint32_t rb = (dst & 0xFF00FF) * k, ag = ((dst >> 8) & 0xFF00FF) * k;
+        rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+        ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+        dst = v + (rb | ag);
     }
+}
+
+// Each channel of four samples averaged, (a + b + c + d + 2) / 4, into out (which may be a).
+void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
+                bool over)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i pc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+        const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(pc, zero), _mm_unpacklo_epi8(pd, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(pc, zero), _mm_unpackhi_epi8(pd, zero)));
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+        const __m128i v = _mm_packus_epi16(lo, hi);
+        if (!over || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
+        } else {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+            for (int i = 0; i < 4; ++i)
+                PutPixel(out[x + i], lanes[i], over);
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        uint32_t v = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t sum = ((a[x] >> shift) & 0xFF) + ((b[x] >> shift) & 0xFF) + ((c[x] >> shift) & 0xFF) +
+                                 ((d[x] >> shift) & 0xFF);
+            v |= ((sum + 2) / 4) << shift;
+        }
+        PutPixel(out[x], v, over);
+    }
+}
+
+void CopyRow(const uint32_t* from, uint32_t* out, int n, bool over)
+{
+    if (!over) {
+        std::copy_n(from, n, out);
+        return;
+    }
+    for (int x = 0; x < n; ++x)
+        PutPixel(out[x], from[x], over);
+}
+
+// Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
+// is drawn band by band, by two threads each taking the next band not yet taken, so the samples
+// of a band stay in the cache while they are averaged; each thread has its own band pictures and
+// writes only its bands' rows. The bands share the cut edges of the picture, as the samples do.
+// A picture of one band draws its samples two at a time instead.
+constexpr int64_t BandPixels = 256 * 1024;
+// Beyond this many pixels in a band picture, two threads share the picture.
+constexpr int64_t SharedPixels = 200'000;
+
+void DrawPicture(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
+                 double stageScale, bool smooth, bool multisample, const Output& out)
+{
+    const int width = area.width(), height = area.height();
+    const int sampleCount = multisample ? 4 : 1;
+    // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
+    // drawing frame after frame would otherwise fault in fresh pages each time
+    thread_local std::array<std::array<QImage, 4>, 2> kept;
+    const int bandRows = int(std::clamp<int64_t>(BandPixels / width, 16, height));
+    const int bands = (height + bandRows - 1) / bandRows;
+    if (bands == 1) {
+        std::array<QImage, 4>& samples = kept[0];
+        for (int i = 0; i < sampleCount; ++i)
+            Prepare(samples[size_t(i)], area.size());
+        if (!multisample) {
+            RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF());
+            for (int y = 0; y < height; ++y)
+                CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(y), width, out.over);
+            return;
+        }
+        const CacheUse flattened(player);
+        LayerCache layers;
+        auto pass = [&](int i) {
+            RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                       flattened.get(), i, &layers);
+        };
+        auto combine = [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                AverageRow(row(0), row(1), row(2), row(3), out.Row(y), width, out.over);
+            }
+        };
+        // the player is only read, the edge and layer caches guard themselves
+        if (int64_t(width) * height >= SharedPixels) {
+            auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
+            pass(0);
+            pass(2);
+            other.get();
+            const int middle = height / 2;
+            auto lower = std::async(std::launch::async, [&] { combine(middle, height); });
+            combine(0, middle);
+            lower.get();
+        } else {
+            for (int i = 0; i < 4; ++i)
+                pass(i);
+            combine(0, height);
+        }
+        return;
+    }
+
+    for (auto& set : kept)
+        for (int i = 0; i < sampleCount; ++i)
+            Prepare(set[size_t(i)], QSize(width, bandRows));
     const CacheUse flattened(player);
-    LayerCache layers;
-    auto pass = [&](int i) {
-        RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                   flattened.get(), i, &layers);
-    };
-    // The four samples averaged into the first, rows y0 .. y1 - 1.
-    auto combine = [&samples, &area](int y0, int y1) {
-        QImage& out = samples[0];
-        uchar* bits = out.bits();
-        const qsizetype stride = out.bytesPerLine();
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* o = reinterpret_cast<uint32_t*>(bits + stride * y);
-            const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
-            const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
-            const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
-            for (int x = 0; x < area.width(); ++x) {
-                const uint32_t a = o[x], b = r1[x], c = r2[x], d = r3[x];
-                if (a == b && a == c && a == d)
-                    continue;
-                uint32_t v = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                    v |= ((sum + 2) / 4) << shift;
-                }
-                o[x] = v;
+    LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
+    std::atomic<int> nextBand{0};
+    const auto work = [&](std::array<QImage, 4>& samples) {
+        for (int band = nextBand++; band < bands; band = nextBand++) {
+            const int top = band * bandRows, rows = std::min(bandRows, height - top);
+            if (!multisample) {
+                RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF(), flattened.get(),
+                           0, nullptr, top);
+                for (int y = 0; y < rows; ++y)
+                    CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(top + y), width,
+                            out.over);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i)
+                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                           flattened.get(), i, &layers, top);
+            for (int y = 0; y < rows; ++y) {
+                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
             }
         }
     };
-    // Large pictures draw their samples two at a time, and average them in two halves; the player
-    // is only read, the edge cache guards itself.
-    if (area.width() * int64_t(area.height()) >= 200'000) {
-        auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
-        pass(0);
-        pass(2);
-        other.get();
-        const int middle = area.height() / 2;
-        auto lower = std::async(std::launch::async, [&] { combine(middle, area.height()); });
-        combine(0, middle);
-        lower.get();
-    } else {
-        for (int i = 0; i < 4; ++i)
-            pass(i);
-        combine(0, area.height());
-    }
-    return samples[0];
+    // the name of a thread_local means the other thread's own: hand over this thread's by reference
+    std::array<QImage, 4>& otherSamples = kept[1];
+    auto other = std::async(std::launch::async, [&] { work(otherSamples); });
+    work(kept[0]);
+    other.get();
 }
 
-// Pictures larger than this are drawn in bands, so memory stays bounded (printing, big zooms).
-constexpr int64_t MaxBandPixels = 4'000'000;
+// Pictures larger than this are drawn in parts, so memory stays bounded (printing, big zooms).
+constexpr int64_t MaxPartPixels = 4'000'000;
+
+// The painter's device when the frame can be written straight into its rows: an unshared
+// premultiplied image, drawn on without transform, clip, opacity or another composition mode.
+QImage* DirectTarget(const QPainter& painter, const QRectF& viewport)
+{
+    QPaintDevice* dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.transform().type() != QTransform::TxNone || viewport.toAlignedRect() != viewport.toRect())
+        return nullptr;
+    auto* image = static_cast<QImage*>(dev);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached() ||
+        image->devicePixelRatio() != 1.0)
+        return nullptr;
+    return image;
+}
 
 } // namespace
 
 void RenderFrame(const Player& player, QPainter& painter, const QRectF& viewport, const RenderOptions& options)
 {
     painter.save();
+    QImage* direct = DirectTarget(painter, viewport);
     const uint32_t bg = player.BackgroundColor();
     const QColor background((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
     painter.setClipRect(viewport, Qt::IntersectClip);
@@ -976,17 +1125,21 @@ void RenderFrame(const Player& player, QPainter& painter, const QRectF& viewport
         area &= QRect(0, 0, dev->width(), dev->height());
     painter.resetTransform();
     if (!area.isEmpty()) {
-        const int bandHeight = int(std::clamp<int64_t>(MaxBandPixels / area.width(), 1, area.height()));
-        for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
-            const QRect band(area.left(), top, area.width(), std::min(bandHeight, area.bottom() + 1 - top));
-            QImage image;
-            if (low) {
-                image = NewPicture(band.size());
-                RenderPass(image, player, base, band, background, stageScale, smooth, QPointF());
-            } else {
-                image = Multisampled(player, base, band, background, stageScale, smooth);
+        const int partHeight = int(std::clamp<int64_t>(MaxPartPixels / area.width(), 1, area.height()));
+        thread_local QImage keptPart; // the picture's own rows, when it cannot be written in place
+        for (int top = area.top(); top <= area.bottom(); top += partHeight) {
+            const QRect part(area.left(), top, area.width(), std::min(partHeight, area.bottom() + 1 - top));
+            if (direct) {
+                const Output out{direct->bits() + direct->bytesPerLine() * part.top() + part.left() * 4,
+                                 direct->bytesPerLine(), true};
+                DrawPicture(player, base, part, background, stageScale, smooth, !low, out);
+                continue;
             }
-            painter.drawImage(band.topLeft(), image);
+            QImage fresh;
+            QImage& image = int64_t(part.width()) * part.height() <= 2'500'000 ? keptPart : fresh;
+            Prepare(image, part.size());
+            DrawPicture(player, base, part, background, stageScale, smooth, !low, {image.bits(), image.bytesPerLine(), false});
+            painter.drawImage(part.topLeft(), image);
         }
     }
     painter.restore();
