@@ -1,5 +1,7 @@
 #include "engine/audio/MovieSound.h"
 
+#include "engine/audio/CodecDecoder.h"
+
 #include "engine/swf/TagNames.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ void BuildStream(const swf::Timeline& timeline, SoundBank& bank)
     StreamTrack track;
     track.frameStart.assign(timeline.frames.size(), -1);
     std::unique_ptr<Mp3Decoder> mp3;
+    std::unique_ptr<CodecDecoder> codec; // Speex carries its state from block to block
     int64_t mp3Position = 0; // by the blocks' own sample counts
     int64_t mp3Skip = -1;    // the first block's seek samples
     bool any = false;
@@ -44,6 +47,8 @@ void BuildStream(const swf::Timeline& timeline, SoundBank& bank)
                 }
                 if (format->Format == swffile::kSoundMp3)
                     mp3 = std::make_unique<Mp3Decoder>();
+                else if (CodecDecoder::Handles(format->Format))
+                    codec = std::make_unique<CodecDecoder>(*format);
             } else if (t->code == kTagSoundStreamBlock && format) {
                 std::string why;
                 if (mp3) {
@@ -59,6 +64,10 @@ void BuildStream(const swf::Timeline& timeline, SoundBank& bank)
                     mp3Position += count;
                     if (!mp3->Feed(t->data.data() + 4, t->data.size() - 4, *pcm, &why))
                         bank.problems.push_back(why);
+                } else if (codec) {
+                    track.frameStart[f] = int64_t(pcm->Frames());
+                    if (!codec->Feed(t->data.data(), t->data.size(), *pcm, &why))
+                        bank.problems.push_back(why + " (frame " + std::to_string(f + 1) + ")");
                 } else {
                     track.frameStart[f] = int64_t(pcm->Frames());
                     if (!DecodeSamples(*format, t->data.data(), t->data.size(), samplesPerBlock, *pcm, &why))
