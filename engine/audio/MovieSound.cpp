@@ -13,9 +13,62 @@ namespace audio {
 namespace {
 
 constexpr int kTagStartSound = 15, kTagSoundStreamHead = 18, kTagSoundStreamBlock = 19,
-              kTagSoundStreamHead2 = 45, kTagStartSound2 = 89, kTagDefineSound = 14;
+              kTagSoundStreamHead2 = 45, kTagStartSound2 = 89, kTagDefineSound = 14, kTagDefineButtonSound = 17,
+              kTagExportAssets = 56, kTagSymbolClass = 76;
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// A NUL-terminated string at data[at]; false when it runs past the end.
+bool ReadString(const std::vector<uint8_t>& data, size_t& at, std::string& out)
+{
+    const auto end = std::find(data.begin() + long(std::min(at, data.size())), data.end(), uint8_t(0));
+    if (end == data.end())
+        return false;
+    out.assign(data.begin() + long(at), end);
+    at = size_t(end - data.begin()) + 1;
+    return true;
+}
+
+// ExportAssets and SymbolClass: the names a movie gives its sounds.
+void ReadNames(const swf::UnknownTag& t, std::map<std::string, uint16_t>& names)
+{
+    if ((t.code != kTagExportAssets && t.code != kTagSymbolClass) || t.data.size() < 2)
+        return;
+    size_t at = 2;
+    for (unsigned n = Le16(t.data.data()); n > 0 && at + 2 <= t.data.size(); --n) {
+        const uint16_t id = Le16(t.data.data() + at);
+        at += 2;
+        std::string name;
+        if (!ReadString(t.data, at, name))
+            return;
+        names.emplace(name, id);
+    }
+}
+
+// DefineButtonSound: the button, then four sound ids, each but 0 followed by its sound info.
+void ReadButtonSounds(const swf::UnknownTag& t, SoundBank& bank)
+{
+    if (t.code != kTagDefineButtonSound || t.data.size() < 2)
+        return;
+    std::array<ButtonSound, 4> sounds;
+    // The tag's order: over to up, up to over, over to down, down to over.
+    size_t at = 2;
+    for (ButtonSound& s : sounds) {
+        if (at + 2 > t.data.size())
+            break;
+        s.sound = Le16(t.data.data() + at);
+        at += 2;
+        if (s.sound == 0)
+            continue;
+        size_t used = 0;
+        if (!ParseSoundInfo(t.data.data() + at, t.data.size() - at, s.info, &used)) {
+            s.sound = 0; // a cut-off info plays nothing
+            break;
+        }
+        at += used;
+    }
+    bank.buttons[Le16(t.data.data())] = sounds;
+}
 
 // A stream's blocks are read in frame order, decoded as one run.
 void BuildStream(const swf::Timeline& timeline, SoundBank& bank)
@@ -118,20 +171,46 @@ std::shared_ptr<const SoundBank> DecodeMovieSounds(const swf::MovieDefinition& m
             bank->problems.push_back("sound " + std::to_string(id) + ": " + why);
     }
     BuildStream(movie.timeline, *bank);
+    std::vector<const swf::Timeline*> timelines{&movie.timeline};
     for (const auto& [id, character] : movie.dictionary)
-        if (character->kind == swf::Character::Kind::Sprite)
-            BuildStream(static_cast<const swf::SpriteCharacter&>(*character).timeline, *bank);
+        if (character->kind == swf::Character::Kind::Sprite) {
+            timelines.push_back(&static_cast<const swf::SpriteCharacter&>(*character).timeline);
+            BuildStream(*timelines.back(), *bank);
+        }
+    for (const swf::Timeline* timeline : timelines)
+        for (const swf::Frame& frame : timeline->frames)
+            for (const swf::ControlTag& tag : frame.tags)
+                if (const auto* t = std::get_if<swf::UnknownTag>(&tag)) {
+                    ReadButtonSounds(*t, *bank);
+                    if (timeline == &movie.timeline)
+                        ReadNames(*t, bank->names);
+                }
     return bank;
 }
 
 void MovieSound::OnTag(const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame)
 {
-    if (tag.code == kTagStartSound) {
-        if (tag.data.size() < 3)
-            return;
-        const uint16_t id = Le16(tag.data.data());
+    if (tag.code == kTagStartSound || tag.code == kTagStartSound2) {
+        // StartSound names its sound by id, StartSound2 by the name the movie exported it under.
+        size_t at = 2;
+        uint16_t id = 0;
+        if (tag.code == kTagStartSound) {
+            if (tag.data.size() < 3)
+                return;
+            id = Le16(tag.data.data());
+        } else {
+            at = 0;
+            std::string name;
+            if (!ReadString(tag.data, at, name))
+                return;
+            auto named = FBank->names.find(name);
+            if (named == FBank->names.end())
+                return;
+            id = named->second;
+        }
         SoundInfo info;
-        ParseSoundInfo(tag.data.data() + 2, tag.data.size() - 2, info);
+        if (!ParseSoundInfo(tag.data.data() + at, tag.data.size() - at, info))
+            return; // a cut-off info could stop a sound it never meant to
         auto it = FBank->sounds.find(id);
         if (it == FBank->sounds.end())
             return;
@@ -152,7 +231,18 @@ void MovieSound::OnTag(const swf::UnknownTag& tag, const swf::Timeline* timeline
             return;
         FStreamVoices[timeline] = FMixer.StartStream(timeline, track.pcm, size_t(at));
     }
-    // StartSound2 names a class, which only ActionScript 3 movies define: left silent.
+}
+
+void MovieSound::OnButton(uint16_t button, int slot)
+{
+    auto it = FBank->buttons.find(button);
+    if (it == FBank->buttons.end() || slot < 0 || slot > 3)
+        return;
+    const ButtonSound& s = it->second[size_t(slot)];
+    auto sound = FBank->sounds.find(s.sound);
+    if (s.sound == 0 || sound == FBank->sounds.end())
+        return;
+    FMixer.StartEvent(sound->second.get(), sound->second, s.info);
 }
 
 int MovieSound::StreamVoice(const swf::Timeline* timeline) const

@@ -4,6 +4,7 @@
 #include "engine/audio/Mixer.h"
 #include "engine/swf/Movie.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,9 +20,17 @@ struct StreamTrack {
     int FrameAt(double position) const;
 };
 
+// A sound DefineButtonSound gives one of a button's state changes.
+struct ButtonSound {
+    uint16_t sound = 0; // 0: none
+    SoundInfo info;
+};
+
 // Every sound of a movie, decoded. Built on a worker thread; read-only afterwards.
 struct SoundBank {
     std::map<uint16_t, std::shared_ptr<const Pcm>> sounds;          // DefineSound by id
+    std::map<std::string, uint16_t> names;                           // exported names (StartSound2, attachSound)
+    std::map<uint16_t, std::array<ButtonSound, 4>> buttons;          // by button id, in the player's slots
     std::map<const swf::Timeline*, StreamTrack> streams;             // root and sprites
     std::vector<std::string> problems;                              // what could not be decoded
 };
@@ -34,6 +43,8 @@ public:
     MovieSound(std::shared_ptr<const SoundBank> bank, Mixer& mixer) : FBank(std::move(bank)), FMixer(mixer) {}
     // StartSound, StartSound2 and SoundStreamBlock of `timeline`'s frame (1-based).
     void OnTag(const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame);
+    // DefineButtonSound's sound for a button's state change (slots as the player's button sink).
+    void OnButton(uint16_t button, int slot);
     // The root's stream voice, if one plays (for keeping the picture in step).
     int StreamVoice(const swf::Timeline* timeline) const;
     const SoundBank& Bank() const { return *FBank; }

@@ -136,6 +136,10 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
             if (FSoundEnabled)
                 FMovieSound->OnTag(tag, timeline, frame);
         });
+        FPlayer->SetButtonSoundSink([this](uint16_t button, int slot) {
+            if (FSoundEnabled && FPlaying)
+                FMovieSound->OnButton(button, slot);
+        });
         // The player ran frame 1 before it had somewhere to send its sounds.
         const swf::Timeline& root = FPlayer->Movie().timeline;
         if (!root.frames.empty() && FSoundEnabled)
