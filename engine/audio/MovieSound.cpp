@@ -252,3 +252,55 @@ int MovieSound::StreamVoice(const swf::Timeline* timeline) const
 }
 
 } // namespace audio
+
+namespace audio {
+
+uint16_t MovieSound::FindSound(const std::string& exportName)
+{
+    auto it = FBank->names.find(exportName);
+    return it != FBank->names.end() && FBank->sounds.count(it->second) ? it->second : 0;
+}
+
+int MovieSound::Start(uint16_t sound, double offsetSeconds, int loops)
+{
+    auto it = FBank->sounds.find(sound);
+    if (it == FBank->sounds.end())
+        return 0;
+    SoundInfo info;
+    // The offset is where every loop starts; past the end nothing plays.
+    if (offsetSeconds > 0 && std::isfinite(offsetSeconds))
+        info.inPoint = uint32_t(std::min(offsetSeconds * 44100.0, 4e9));
+    info.loops = uint16_t(std::clamp(loops, 1, 65535));
+    const int voice = FMixer.StartEvent(it->second.get(), it->second, info);
+    if (voice) {
+        std::erase_if(FVoiceRates, [&](const auto& v) { return !FMixer.VoicePlaying(v.first); });
+        FVoiceRates[voice] = it->second->rate;
+    }
+    return voice;
+}
+
+void MovieSound::StopSound(uint16_t sound)
+{
+    auto it = FBank->sounds.find(sound);
+    if (it != FBank->sounds.end())
+        FMixer.StopKey(it->second.get());
+}
+
+double MovieSound::PositionMs(int voice)
+{
+    const auto position = FMixer.VoicePosition(voice);
+    auto rate = FVoiceRates.find(voice);
+    if (!position || rate == FVoiceRates.end() || rate->second <= 0)
+        return -1;
+    return std::floor(*position * 1000.0 / rate->second);
+}
+
+double MovieSound::DurationMs(uint16_t sound)
+{
+    auto it = FBank->sounds.find(sound);
+    if (it == FBank->sounds.end() || it->second->rate <= 0)
+        return 0;
+    return std::floor(double(it->second->Frames()) * 1000.0 / it->second->rate);
+}
+
+} // namespace audio

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/audio/Mixer.h"
+#include "engine/script/SoundHost.h"
 #include "engine/swf/Movie.h"
 
 #include <array>
@@ -37,8 +38,8 @@ struct SoundBank {
 
 std::shared_ptr<const SoundBank> DecodeMovieSounds(const swf::MovieDefinition& movie);
 
-// Acts on the sound tags the player meets, into a mixer.
-class MovieSound {
+// Acts on the sound tags the player meets, and on what the movie's Sound objects ask, into a mixer.
+class MovieSound : public swf::script::SoundHost {
 public:
     MovieSound(std::shared_ptr<const SoundBank> bank, Mixer& mixer) : FBank(std::move(bank)), FMixer(mixer) {}
     // StartSound, StartSound2 and SoundStreamBlock of `timeline`'s frame (1-based).
@@ -49,11 +50,28 @@ public:
     int StreamVoice(const swf::Timeline* timeline) const;
     const SoundBank& Bank() const { return *FBank; }
 
+    // The Sound object's requests.
+    uint16_t FindSound(const std::string& exportName) override;
+    int Start(uint16_t sound, double offsetSeconds, int loops) override;
+    void Stop(int voice) override { FMixer.StopVoice(voice); }
+    void StopSound(uint16_t sound) override;
+    void StopAll() override { FMixer.StopAll(); }
+    bool Playing(int voice) override { return FMixer.VoicePlaying(voice); }
+    bool Completed(int voice) override { return FMixer.VoiceCompleted(voice); }
+    double PositionMs(int voice) override;
+    double DurationMs(uint16_t sound) override;
+    void SetVoiceLevels(int voice, double ll, double lr, double rl, double rr) override
+    {
+        FMixer.SetVoiceLevels(voice, ll, lr, rl, rr);
+    }
+    void SetMovieLevels(double ll, double lr, double rl, double rr) override { FMixer.SetMovieLevels(ll, lr, rl, rr); }
+
 private:
     std::shared_ptr<const SoundBank> FBank;
     Mixer& FMixer;
     std::map<const swf::Timeline*, int> FStreamVoices;
     std::map<const swf::Timeline*, int> FLastBlockFrame;
+    std::map<int, int> FVoiceRates; // the Sound object's voices: their sound's rate
 };
 
 } // namespace audio

@@ -16,6 +16,8 @@ namespace swf {
 class Player {
 public:
     explicit Player(std::shared_ptr<const MovieDefinition> movie);
+    // With the Sound object's way to the movie's sound in place before the first frame's scripts run.
+    Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* sounds);
     ~Player();
 
     const MovieDefinition& Movie() const { return *FMovie; }

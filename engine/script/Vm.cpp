@@ -43,6 +43,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallInput(*this);
     InstallTextField(*this);
     InstallColor(*this);
+    InstallSound(*this);
 }
 
 Vm::~Vm()
@@ -127,6 +128,8 @@ void Vm::Collect()
     }
     for (const auto& [name, c] : registeredClasses)
         work.push_back(c);
+    for (Object* o : playingSounds)
+        work.push_back(o);
     // Text field objects live while their timeline does, so a field keeps its script properties.
     for (auto it = fieldObjects.begin(); it != fieldObjects.end();) {
         if (!it->second->clipRoot && it->second->clipAlive.expired()) {
