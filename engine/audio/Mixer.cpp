@@ -169,6 +169,12 @@ bool Mixer::VoicePlaying(int id) const
     return std::any_of(FVoices.begin(), FVoices.end(), [&](const Voice& v) { return v.id == id; });
 }
 
+bool Mixer::VoiceCompleted(int id) const
+{
+    std::lock_guard lock(FMutex);
+    return std::find(FCompleted.begin(), FCompleted.end(), id) != FCompleted.end();
+}
+
 bool Mixer::KeyPlaying(const void* key) const
 {
     std::lock_guard lock(FMutex);
@@ -192,12 +198,29 @@ std::optional<double> Mixer::VoicePosition(int id) const
 
 void Mixer::SetVoiceTransform(int id, double volume, double pan)
 {
+    volume = std::clamp(volume, 0.0, 1.0);
+    pan = std::clamp(pan, -1.0, 1.0);
+    SetVoiceLevels(id, volume * std::min(1.0, 1.0 - pan), 0, 0, volume * std::min(1.0, 1.0 + pan));
+}
+
+void Mixer::SetVoiceLevels(int id, double ll, double lr, double rl, double rr)
+{
     std::lock_guard lock(FMutex);
     for (Voice& v : FVoices)
         if (v.id == id) {
-            v.volume = std::clamp(volume, 0.0, 1.0);
-            v.pan = std::clamp(pan, -1.0, 1.0);
+            v.ll = float(std::clamp(ll, 0.0, 1.0));
+            v.lr = float(std::clamp(lr, 0.0, 1.0));
+            v.rl = float(std::clamp(rl, 0.0, 1.0));
+            v.rr = float(std::clamp(rr, 0.0, 1.0));
         }
+}
+
+void Mixer::SetMovieLevels(double ll, double lr, double rl, double rr)
+{
+    std::lock_guard lock(FMutex);
+    const double in[4] = {ll, lr, rl, rr};
+    for (int i = 0; i < 4; ++i)
+        FMovie[i] = float(std::clamp(in[i], 0.0, 1.0));
 }
 
 void Mixer::SetVolume(double volume)
@@ -228,8 +251,10 @@ bool Mixer::MixVoice(Voice& v, float* acc, size_t frames) const
     const int16_t* s = pcm.samples.data();
     const double step = double(pcm.rate) / FRate;
     const double toInfo = kInfoRate / pcm.rate;
-    const float panLeft = float(v.volume * std::min(1.0, 1.0 - v.pan));
-    const float panRight = float(v.volume * std::min(1.0, 1.0 + v.pan));
+    // The voice's levels, then the movie's over them.
+    const float ll = FMovie[0] * v.ll + FMovie[1] * v.rl, lr = FMovie[0] * v.lr + FMovie[1] * v.rr;
+    const float rl = FMovie[2] * v.ll + FMovie[3] * v.rl, rr = FMovie[2] * v.lr + FMovie[3] * v.rr;
+    const bool plain = ll == 1 && lr == 0 && rl == 0 && rr == 1;
     const size_t last = size_t(v.end) - 1;
     for (size_t i = 0; i < frames; ++i) {
         if (v.position >= v.end) {
@@ -253,18 +278,33 @@ bool Mixer::MixVoice(Voice& v, float* acc, size_t frames) const
             l *= el;
             r *= er;
         }
-        acc[2 * i] += l * panLeft;
-        acc[2 * i + 1] += r * panRight;
+        if (plain) {
+            acc[2 * i] += l;
+            acc[2 * i + 1] += r;
+        } else {
+            acc[2 * i] += l * ll + r * lr;
+            acc[2 * i + 1] += l * rl + r * rr;
+        }
         v.position += step;
     }
-    return true;
+    // Played out with its last loop: gone now, not at the next mix.
+    return !(v.position >= v.end && v.loopsLeft <= 1);
 }
 
 void Mixer::Mix(int16_t* out, size_t frames)
 {
     std::lock_guard lock(FMutex);
     FAcc.assign(frames * 2, 0.f);
-    std::erase_if(FVoices, [&](Voice& v) { return !MixVoice(v, FAcc.data(), frames); });
+    std::erase_if(FVoices, [&](Voice& v) {
+        if (MixVoice(v, FAcc.data(), frames))
+            return false;
+        constexpr size_t kKept = 256;
+        if (FCompleted.size() < kKept)
+            FCompleted.push_back(v.id);
+        else
+            FCompleted[FCompletedNext++ % kKept] = v.id;
+        return true;
+    });
     const float gain = float(FVolume);
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = int16_t(std::clamp(std::lround(FAcc[i] * gain), -32768L, 32767L));

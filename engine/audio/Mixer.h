@@ -45,12 +45,19 @@ public:
     void StopVoice(int id);
     void StopAll();
     bool VoicePlaying(int id) const;
+    // Whether a voice played out to its end (of the last voices that did; a stop is no end).
+    bool VoiceCompleted(int id) const;
     bool KeyPlaying(const void* key) const;
     size_t VoiceCount() const;
     // Where a voice is in its source, in source frames; nullopt when it has ended.
     std::optional<double> VoicePosition(int id) const;
     // Per voice: volume 0..1 and pan -1 (left) .. 1 (right).
     void SetVoiceTransform(int id, double volume, double pan);
+    // Per voice, each input channel into each output channel, 0..1 (ll: left to left, lr: right
+    // to left, rl: left to right, rr: right to right). A mono sound feeds both of its inputs.
+    void SetVoiceLevels(int id, double ll, double lr, double rl, double rr);
+    // The same over every voice, for a movie's own overall levels.
+    void SetMovieLevels(double ll, double lr, double rl, double rr);
     // The master level 0..1 over everything.
     void SetVolume(double volume);
     double Volume() const;
@@ -70,7 +77,7 @@ private:
         double start = 0, end = 0;
         int loopsLeft = 1;
         std::vector<EnvelopePoint> envelope;
-        double volume = 1, pan = 0;
+        float ll = 1, lr = 0, rl = 0, rr = 1;
     };
     bool MixVoice(Voice& v, float* acc, size_t frames) const;
 
@@ -78,8 +85,11 @@ private:
     mutable std::mutex FMutex;
     std::vector<Voice> FVoices;
     std::vector<float> FAcc;
+    std::vector<int> FCompleted; // ring of the last voices that played out
+    size_t FCompletedNext = 0;
     int FNextId = 1;
     double FVolume = 1;
+    float FMovie[4] = {1, 0, 0, 1}; // ll, lr, rl, rr
     uint64_t FMixed = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/audio/SoundDecode.h"
 
 #include "common/AdpcmDecoder.h"
+#include "engine/audio/CodecDecoder.h"
 
 #include <mpg123.h>
 
@@ -27,7 +28,7 @@ uint32_t Le32(const uint8_t* p)
 bool CanDecode(uint8_t format)
 {
     return format == swffile::kSoundRawNative || format == swffile::kSoundRawLittleEndian ||
-           format == swffile::kSoundAdpcm || format == swffile::kSoundMp3;
+           format == swffile::kSoundAdpcm || format == swffile::kSoundMp3 || CodecDecoder::Handles(format);
 }
 
 Mp3Decoder::Mp3Decoder()
@@ -139,6 +140,10 @@ bool DecodeSamples(const swffile::TSoundFormat& format, const uint8_t* data, siz
         return true;
     }
     default:
+        if (CodecDecoder::Handles(format.Format)) {
+            CodecDecoder decoder(format);
+            return decoder.Feed(data, size, out, error);
+        }
         Fail(error, "sound format " + std::to_string(format.Format) + " is not decoded");
         return false;
     }

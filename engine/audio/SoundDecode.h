@@ -20,7 +20,7 @@ struct Pcm {
     size_t Frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
 };
 
-// True for the formats this build decodes (raw, ADPCM, MP3).
+// True for the formats this build decodes (raw, ADPCM, MP3, Nellymoser, Speex).
 bool CanDecode(uint8_t format);
 
 // Decodes a run of one format's data. For MP3 the data is whole MP3 frames (no seek prefix).

@@ -209,6 +209,12 @@ void Player::SetButtonState(const std::shared_ptr<SpriteInstance>& sprite, int s
     sprite->ShowButtonState(state, t, FDictionary, budget, &FBackground);
 }
 
+void Player::ButtonSound(const std::shared_ptr<SpriteInstance>& sprite, int slot)
+{
+    if (const ButtonCharacter* b = FButtonSoundSink ? ButtonOf(sprite) : nullptr)
+        FButtonSoundSink(b->id, slot);
+}
+
 void Player::ClipHandlers(const char* name, std::vector<EventCall>& calls)
 {
     std::vector<std::shared_ptr<SpriteInstance>> sprites;
@@ -270,10 +276,12 @@ void Player::HoverChange(std::vector<EventCall>& calls)
         if (hovered) {
             SetButtonState(hovered, StateUp);
             ButtonEvent(hovered, CondOverUpToIdle, "onRollOut", actions, handlers);
+            ButtonSound(hovered, 0);
         }
         if (target) {
             SetButtonState(target, StateOver);
             ButtonEvent(target, CondIdleToOverUp, "onRollOver", actions, handlers);
+            ButtonSound(target, 1);
         }
         FHovered = target;
     }
@@ -356,6 +364,7 @@ void Player::MouseDown(double x, double y)
         std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
         SetButtonState(target, StateDown);
         ButtonEvent(target, CondOverUpToOverDown, "onPress", actions, handlers);
+        ButtonSound(target, 2);
         for (auto& [clip, block] : actions)
             calls.push_back({clip, nullptr, {}, block});
         for (auto& [clip, name] : handlers)
@@ -380,6 +389,7 @@ void Player::MouseUp(double x, double y)
         if (FPressedInside) {
             SetButtonState(pressed, StateOver);
             ButtonEvent(pressed, CondOverDownToOverUp, "onRelease", actions, handlers);
+            ButtonSound(pressed, 3);
         } else {
             SetButtonState(pressed, StateUp);
             ButtonEvent(pressed, CondOutDownToIdle, "onReleaseOutside", actions, handlers);

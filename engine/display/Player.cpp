@@ -4,10 +4,13 @@
 
 namespace swf {
 
-Player::Player(std::shared_ptr<const MovieDefinition> movie)
+Player::Player(std::shared_ptr<const MovieDefinition> movie) : Player(std::move(movie), nullptr) {}
+
+Player::Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* sounds)
     : FMovie(std::move(movie)), FVm(std::make_unique<script::Vm>(FMovie->version)),
       FRootHolder(std::make_shared<SpriteInstance>(&FMovie->timeline, 0)), FRoot(*FRootHolder)
 {
+    FVm->soundHost = sounds;
     // ExportAssets: the names attachMovie knows symbols by.
     for (const Frame& frame : FMovie->timeline.frames)
         for (const ControlTag& tag : frame.tags)

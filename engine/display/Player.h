@@ -16,6 +16,8 @@ namespace swf {
 class Player {
 public:
     explicit Player(std::shared_ptr<const MovieDefinition> movie);
+    // With the Sound object's way to the movie's sound in place before the first frame's scripts run.
+    Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* sounds);
     ~Player();
 
     const MovieDefinition& Movie() const { return *FMovie; }
@@ -54,6 +56,10 @@ public:
     // meets (a seek meets none), with the timeline and 1-based frame holding it.
     using SoundSink = std::function<void(const UnknownTag&, const Timeline*, int)>;
     void SetSoundSink(SoundSink sink) { FSoundSink = std::move(sink); }
+    // Something to call when a button changes state the way DefineButtonSound gives sounds for:
+    // the button's character id and the slot (0 over to up, 1 up to over, 2 over to down, 3 down to over).
+    using ButtonSoundSink = std::function<void(uint16_t button, int slot)>;
+    void SetButtonSoundSink(ButtonSoundSink sink) { FButtonSoundSink = std::move(sink); }
 
     // Input (Input.cpp), in stage pixels from the stage's top left corner. Buttons change state and
     // run their actions; clips and the Key and Mouse listeners get their handlers called.
@@ -108,6 +114,8 @@ private:
     std::vector<std::string> FTrace;
     std::function<void(const std::string&)> FTraceSink;
     SoundSink FSoundSink;
+    ButtonSoundSink FButtonSoundSink;
+    void ButtonSound(const std::shared_ptr<SpriteInstance>& button, int slot);
     int FTicks = 0;
     std::shared_ptr<const MovieDefinition> FMovie;
     std::unique_ptr<script::Vm> FVm;

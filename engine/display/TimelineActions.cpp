@@ -991,6 +991,7 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
+    script::SoundCompletions(vm);
     BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)
         vm.Collect();

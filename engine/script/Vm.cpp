@@ -44,6 +44,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallTextField(*this);
     InstallColor(*this);
     InstallGeom(*this);
+    InstallSound(*this);
 }
 
 Vm::~Vm()
@@ -130,6 +131,8 @@ void Vm::Collect()
         work.push_back(c);
     for (const auto& [name, p] : builtinProtos)
         work.push_back(p);
+    for (Object* o : playingSounds)
+        work.push_back(o);
     // Text field objects live while their timeline does, so a field keeps its script properties.
     for (auto it = fieldObjects.begin(); it != fieldObjects.end();) {
         if (!it->second->clipRoot && it->second->clipAlive.expired()) {

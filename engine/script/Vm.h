@@ -136,6 +136,7 @@ struct RunResult {
 };
 
 struct Frame;
+class SoundHost; // engine/script/SoundHost.h
 
 class Vm {
 public:
@@ -237,6 +238,10 @@ public:
     std::map<std::string, Object*> builtinProtos;     // what natives make instances of ("Point", ...)
     std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
     std::map<std::pair<void*, std::string>, Object*> fieldObjects;
+    // The Sound object's way to the player's sound (none: silent), and the Sound objects with a
+    // sound playing, kept alive until their onSoundComplete (SoundClass.cpp).
+    SoundHost* soundHost = nullptr;
+    std::vector<Object*> playingSounds;
     // Runs the intervals due by now (the player calls it once per frame).
     void RunIntervals(double nowMs);
 
@@ -285,6 +290,9 @@ void InstallInput(Vm& vm);
 void InstallTextField(Vm& vm);
 void InstallColor(Vm& vm);
 void InstallGeom(Vm& vm);
+void InstallSound(Vm& vm);
+// Calls onSoundComplete on the Sound objects whose sound has ended (the player, once a frame).
+void SoundCompletions(Vm& vm);
 
 // A declaration table row: name, native function, attributes.
 struct Declaration {

@@ -122,19 +122,29 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
         emit OnLoadFailed(FErrorText);
         return;
     }
+    // The movie's sound is in place before the first frame, whose scripts may start sounds.
+    if (sounds && (!sounds->sounds.empty() || !sounds->streams.empty())) {
+        FSounds = std::move(sounds);
+        FMovieSound = std::make_unique<audio::MovieSound>(FSounds, *FMixer);
+    }
     try {
-        FPlayer = std::make_unique<swf::Player>(std::move(movie));
+        FPlayer = std::make_unique<swf::Player>(std::move(movie), FSoundEnabled ? FMovieSound.get() : nullptr);
     } catch (const std::exception& e) {
+        FMovieSound.reset();
+        FSounds.reset();
+        FMixer->StopAll();
         FErrorText = QString::fromUtf8(e.what());
         emit OnLoadFailed(FErrorText);
         return;
     }
-    if (sounds && (!sounds->sounds.empty() || !sounds->streams.empty())) {
-        FSounds = std::move(sounds);
-        FMovieSound = std::make_unique<audio::MovieSound>(FSounds, *FMixer);
+    if (FMovieSound) {
         FPlayer->SetSoundSink([this](const swf::UnknownTag& tag, const swf::Timeline* timeline, int frame) {
             if (FSoundEnabled)
                 FMovieSound->OnTag(tag, timeline, frame);
+        });
+        FPlayer->SetButtonSoundSink([this](uint16_t button, int slot) {
+            if (FSoundEnabled && FPlaying)
+                FMovieSound->OnButton(button, slot);
         });
         // The player ran frame 1 before it had somewhere to send its sounds.
         const swf::Timeline& root = FPlayer->Movie().timeline;
@@ -158,6 +168,8 @@ void TShockwaveFlash::Unload()
     StopSounds();
     if (FOutput)
         FOutput->Stop();
+    if (FPlayer)
+        FPlayer->Script().soundHost = nullptr;
     FMovieSound.reset();
     FSounds.reset();
     FPlayer.reset();
@@ -282,6 +294,8 @@ void TShockwaveFlash::setVolume(int percent)
 void TShockwaveFlash::setSound(bool on)
 {
     FSoundEnabled = on;
+    if (FPlayer)
+        FPlayer->Script().soundHost = on ? FMovieSound.get() : nullptr;
     UpdateSound();
 }
 

@@ -1,0 +1,30 @@
+// The formats decoded through libavcodec: Nellymoser (4, 5 and 6) and Speex (11), always mono.
+// A decoder keeps its state from block to block, as a stream's blocks need.
+#pragma once
+
+#include "engine/audio/SoundDecode.h"
+
+#include <memory>
+
+namespace audio {
+
+class CodecDecoder {
+public:
+    explicit CodecDecoder(const swffile::TSoundFormat& format);
+    ~CodecDecoder();
+    CodecDecoder(const CodecDecoder&) = delete;
+    CodecDecoder& operator=(const CodecDecoder&) = delete;
+    bool Ok() const;
+    // Appends what one block (or one DefineSound's data) decodes to; false with a reason when the
+    // decoder is missing or the data held nothing it could decode.
+    bool Feed(const uint8_t* data, size_t size, Pcm& out, std::string* error = nullptr);
+    // The rate the format plays at (Speex and formats 4 and 5 fix it; 6 takes the header's).
+    static int RateOf(const swffile::TSoundFormat& format);
+    static bool Handles(uint8_t format);
+
+private:
+    struct State;
+    std::unique_ptr<State> F;
+};
+
+} // namespace audio
