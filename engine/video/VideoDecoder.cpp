@@ -116,8 +116,6 @@ public:
         if (!FContext || !FFrame || !FPacket)
             return;
         FContext->thread_count = 1; // a picture out for every picture in, at once
-        FContext->width = video.width;
-        FContext->height = video.height;
         // The floating-point inverse transform gives the pictures of the reference decoder.
         FContext->idct_algo = FF_IDCT_FAAN;
         FContext->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
