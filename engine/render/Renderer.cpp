@@ -8,6 +8,7 @@
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 #include "engine/render/TextRender.h"
+#include "engine/video/VideoDecoder.h"
 
 #include <QPainterPath>
 
@@ -427,6 +428,44 @@ void MaskShape(Context& ctx, const ShapeCharacter& shape, const QTransform& plac
         }
 }
 
+// A video's picture for the placement's ratio, filling the stream's box (width x height pixels of
+// the stream, in twips) placed by m.
+void DrawVideo(Context& ctx, const VideoStreamCharacter& video, uint16_t ratio, const QTransform& m,
+               const ColorTransform& cx)
+{
+    const Rect box{0, int32_t(video.width) * 20, 0, int32_t(video.height) * 20};
+    if (video.width == 0 || video.height == 0 || !Visible(ctx, m, box, 0) || --ctx.drawsLeft < 0)
+        return;
+    QImage image = VideoFrameImage(video, ratio);
+    if (image.isNull())
+        return;
+    if (!cx.IsIdentity())
+        ApplyColorTransform(image, cx);
+    BitmapPaint paint;
+    const QTransform toDevice =
+        QTransform::fromScale(box.xMax / double(image.width()), box.yMax / double(image.height())) * m;
+    // As for bitmaps: a picture at its own size, upright, shows its pixels unchanged.
+    const QTransform unshifted = toDevice * ctx.maskShift;
+    const bool ownSize = std::abs(unshifted.m12()) < 1e-6 && std::abs(unshifted.m21()) < 1e-6 &&
+                         std::abs(std::abs(unshifted.m11()) - 1) < 1e-6 && std::abs(std::abs(unshifted.m22()) - 1) < 1e-6;
+    bool invertible = false;
+    paint.toTexel = (ownSize ? unshifted : toDevice).inverted(&invertible);
+    if (!invertible)
+        return;
+    paint.image = std::move(image);
+    paint.smooth = !ownSize && ctx.smooth && video.smoothing;
+    ctx.edges.Clear();
+    ctx.edges.SetTransform(m);
+    ctx.edges.MoveTo(QPointF(0, 0));
+    ctx.edges.LineTo(QPointF(box.xMax, 0));
+    ctx.edges.LineTo(QPointF(box.xMax, box.yMax));
+    ctx.edges.LineTo(QPointF(0, box.yMax));
+    ctx.edges.Close();
+    ctx.strokePaints.Clear();
+    ctx.strokePaints.AddBitmap(std::move(paint));
+    ctx.canvas->FillAreas(ctx.edges, false, ctx.strokePaints);
+}
+
 // Adds the area an object covers to the mask being built.
 void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, int nesting)
 {
@@ -578,8 +617,11 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
             DrawShape(ctx, *shape, QTransform::fromScale(unit, unit) * m, cx);
         }
         break;
+    case Character::Kind::Video:
+        DrawVideo(ctx, static_cast<const VideoStreamCharacter&>(*obj.character), obj.ratio, m, cx);
+        break;
     default:
-        break; // video: later work
+        break;
     }
 }
 
@@ -642,6 +684,11 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
             out = Bounds(QTransform::fromScale(unit, unit) * m, shape->bounds);
         }
         break;
+    case Character::Kind::Video: {
+        const auto& video = static_cast<const VideoStreamCharacter&>(*obj.character);
+        out = Bounds(m, Rect{0, int32_t(video.width) * 20, 0, int32_t(video.height) * 20});
+        break;
+    }
     default:
         break;
     }

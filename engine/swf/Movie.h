@@ -28,7 +28,7 @@ struct RenderCache {
 };
 
 struct Character {
-    enum class Kind { Shape, Sprite, Bitmap, Other, Morph, Font, Text, EditText, Button };
+    enum class Kind { Shape, Sprite, Bitmap, Other, Morph, Font, Text, EditText, Button, Video };
     explicit Character(Kind k, uint16_t i, int code) : kind(k), id(i), tagCode(code) {}
     virtual ~Character() = default;
     const Kind kind;

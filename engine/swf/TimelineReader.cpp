@@ -6,6 +6,7 @@
 #include "engine/swf/RecordReader.h"
 #include "engine/swf/TagNames.h"
 #include "engine/swf/TextRecords.h"
+#include "engine/swf/VideoRecords.h"
 
 #if __has_include("engine/swf/Bitmap.h")
 #include "engine/swf/Bitmap.h"
@@ -83,7 +84,7 @@ bool IsBitmapTag(int code)
 bool IsOtherDefinition(int code)
 {
     switch (code) {
-    case TagDefineSound: case TagDefineVideoStream: case TagDefineBinaryData: case TagDefineFont4:
+    case TagDefineSound: case TagDefineBinaryData: case TagDefineFont4:
         return true;
     default:
         return false;
@@ -245,6 +246,14 @@ void ReadTag(int code, Reader& r, MovieDefinition& movie, Frame& frame, int nest
         frame.tags.push_back(std::move(init));
         return;
     }
+    case TagDefineVideoStream: {
+        uint16_t id = r.U16();
+        Define(movie, frame, ReadDefineVideoStream(id, r));
+        return;
+    }
+    case TagVideoFrame:
+        ReadVideoFrame(r, movie);
+        return;
     case TagJPEGTables:
         if (movie.jpegTables.empty())
             movie.jpegTables = Rest(r);
