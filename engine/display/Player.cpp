@@ -21,6 +21,7 @@ Player::Player(std::shared_ptr<const MovieDefinition> movie)
                 } catch (const DecodeError&) {
                 }
             }
+    InstallFocus();
     Rebuild();
 }
 

@@ -107,6 +107,7 @@ std::shared_ptr<EditTextCharacter> CopyEditText(const EditTextCharacter& f)
     e->background = f.background;
     e->backgroundColor = f.backgroundColor;
     e->borderColor = f.borderColor;
+    e->selectionBegin = f.selectionBegin; e->selectionEnd = f.selectionEnd; e->caret = f.caret;
     return e;
 }
 

@@ -50,6 +50,10 @@ struct EditTextCharacter : Character {
     std::optional<bool> background;     // unset: as the border flag
     Rgba backgroundColor{255, 255, 255, 255};
     Rgba borderColor{0, 0, 0, 255};
+    // While the field has the keyboard focus: the selected characters [selectionBegin,
+    // selectionEnd) of its text, and whether the caret shows (at selectionEnd). -1: no focus.
+    int selectionBegin = -1, selectionEnd = -1;
+    bool caret = false;
 };
 
 // A field's definition copied for a script to change (the copy draws anew).
