@@ -179,7 +179,8 @@ void CollectTabStops(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, c
             continue;
         script::Object* o = obj.sprite->ScriptObject();
         const bool button = obj.character->kind == Character::Kind::Button;
-        if (button || hit::ActsAsButton(vm, obj) || IsTrue(vm, o, "tabEnabled")) {
+        // a clip is a stop when it acts as a button, says so, or has a place in the order
+        if (button || hit::ActsAsButton(vm, obj) || IsTrue(vm, o, "tabEnabled") || !std::isnan(NumberProperty(vm, o, "tabIndex"))) {
             if (!hit::IsFalse(vm, o, "tabEnabled") && !hit::IsFalse(vm, o, "enabled")) {
                 TabStop stop{obj.sprite, false, 0, NumberProperty(vm, o, "tabIndex"), {}};
                 if (button)
