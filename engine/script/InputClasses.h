@@ -42,7 +42,7 @@ struct InputState {
 std::string FieldPlainText(const EditTextCharacter& field);
 void SetFieldPlainText(EditTextCharacter& field, const std::string& text);
 
-// _focusrect and _droptarget of a timeline (MovieClip's properties 16 and 14).
+// _focusrect and _droptarget of a timeline (MovieClip's properties 17 and 14).
 Value FocusRectProperty(Vm& vm, ActionTimeline& t);
 void SetFocusRectProperty(Vm& vm, ActionTimeline& t, const Value& v);
 // Whether a clip or button shows the focus frame: its own _focusrect, else the root's.

@@ -222,8 +222,8 @@ Value TimelineProperty(Vm& vm, ActionTimeline* t, int index)
     case 13: return Value(t->Name());
     case 14: return Value(Input(vm).dropTargetOf == t->Key() ? Input(vm).dropTarget : std::string());
     case 15: return Value("");
-    case 16: return FocusRectProperty(vm, *t);
-    case 17: return Value(1.0);
+    case 16: return Value(1.0);
+    case 17: return FocusRectProperty(vm, *t);
     case 18: return Value(5.0);
     case 19: return Value("HIGH");
     default: {
@@ -251,7 +251,7 @@ void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v)
         t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0);
         return;
     }
-    if (index == 16) {
+    if (index == 17) {
         SetFocusRectProperty(vm, *t, v);
         return;
     }

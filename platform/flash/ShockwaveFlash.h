@@ -103,6 +103,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab and the editing shortcuts of a focused text field belong to the movie while it has the keys.
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct LoadGuard;
@@ -116,6 +121,7 @@ private:
     void UpdateTimer();
     swf::RenderOptions Options() const;
     void AfterInput();
+    bool TextShortcut(QKeyEvent* event, bool run); // cut, copy, paste, select all, word moves
 
     QString FMovie;
     int FScaleMode = 0;
@@ -128,6 +134,8 @@ private:
     double FZoom = 1.0;
     std::unique_ptr<swf::Player> FPlayer;
     QTimer FTimer;
+    QTimer FCaretTimer;       // the caret of a focused text field blinks
+    bool FCaretOn = true;
     unsigned FGeneration = 0;
     std::shared_ptr<LoadGuard> FGuard;
     // Sound: the output pulls from the mixer on its own thread, so it goes first.
