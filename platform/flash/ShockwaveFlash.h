@@ -81,6 +81,9 @@ public:
     // The picture's lag behind its stream sound when it was last measured, in frames (+: behind).
     double StreamDrift() const { return FStreamDrift; }
 
+    // The movie being played, null with none; for what its scripts left (variables, traces).
+    const swf::Player* MoviePlayer() const { return FPlayer.get(); }
+
     // Draws the current frame at the size of `target` into any painter, also while hidden.
     void PaintTo(QPainter& painter, const QRect& target) const;
     void PaintTo(QPainter& painter) const { PaintTo(painter, rect()); }
