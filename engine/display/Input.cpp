@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace swf {
 
@@ -570,6 +571,11 @@ bool Player::HandCursor() const
     if (!hovered)
         return false;
     return !IsFalse(*FVm, hovered->ScriptObject(), "useHandCursor");
+}
+
+std::vector<std::pair<std::string, std::string>> Player::TakeURLRequests()
+{
+    return std::exchange(script::Input(*FVm).urlRequests, {});
 }
 
 bool Player::MouseHidden() const { return script::Input(*FVm).mouseHidden; }

@@ -86,6 +86,9 @@ public:
     void ReplaceSelection(const std::string& utf8); // typing or pasting: restrict and maxChars apply
     // The caret blinks: the host turns it on and off; a key or click shows it again.
     void SetCaretShown(bool shown);
+    // What the movie's getURL and fscommand asked of the host since the last call, in order:
+    // the address ("FSCommand:" and the command for fscommand) and the window (its arguments).
+    std::vector<std::pair<std::string, std::string>> TakeURLRequests();
     // Text layout belongs to the renderer, which tells the player where a point (twips in the
     // field's space) falls between the characters of a field's text.
     using TextIndexFunction = int (*)(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y);

@@ -149,6 +149,13 @@ std::vector<Object*> Listeners(Vm& vm, Object* broadcaster)
     return out;
 }
 
+void RequestURL(Vm& vm, const std::string& url, const std::string& window)
+{
+    auto& requests = Input(vm).urlRequests;
+    if (requests.size() < 16 && url.size() < 8192 && window.size() < 8192)
+        requests.emplace_back(url, window);
+}
+
 Value FocusRectProperty(Vm& vm, ActionTimeline& t)
 {
     InputState& state = Input(vm);

@@ -35,7 +35,13 @@ struct InputState {
     // _droptarget of the clip dragged last (by its timeline's key): what it is over, a slash path
     void* dropTargetOf = nullptr;
     std::string dropTarget;
+    // getURL and fscommand ("FSCommand:" and the command, with its arguments as the window) for
+    // the host to take; a movie asking without end keeps only the first few
+    std::vector<std::pair<std::string, std::string>> urlRequests;
 };
+
+// A getURL for the host; the engine itself opens nothing.
+void RequestURL(Vm& vm, const std::string& url, const std::string& window);
 
 // A text field's text without markup (paragraphs joined by "\r"), and its text set so (an HTML
 // field keeps the markup around its first run), for editing by the keyboard (TextField.cpp).

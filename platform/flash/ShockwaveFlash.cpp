@@ -283,6 +283,22 @@ void TShockwaveFlash::Tick()
         }
     if (steps > 0)
         update();
+    DeliverRequests();
+}
+
+void TShockwaveFlash::DeliverRequests()
+{
+    if (!FPlayer)
+        return;
+    for (const auto& [url, window] : FPlayer->TakeURLRequests()) {
+        const QString address = QString::fromStdString(url), target = QString::fromStdString(window);
+        if (address.startsWith(QLatin1String("FSCommand:"), Qt::CaseInsensitive))
+            emit OnFSCommand(address.mid(10), target);
+        else
+            emit OnURLRequest(address, target);
+        if (!FPlayer)
+            return; // the host unloaded the movie in answer
+    }
 }
 
 void TShockwaveFlash::setVolume(int percent)
@@ -443,6 +459,7 @@ void TShockwaveFlash::AfterInput()
         FPlayer->SetCaretShown(true);
         FCaretTimer.start();
     }
+    DeliverRequests();
     if (FPlayer && FPlayer->MouseHidden())
         setCursor(Qt::BlankCursor);
     else if (FPlayer && FPlayer->HandCursor())

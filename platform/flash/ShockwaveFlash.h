@@ -94,6 +94,10 @@ signals:
     // A right-button press, before the control does anything with it; the event itself is
     // left unaccepted so it also travels on to the parent.
     void RightButtonDown(const QPoint& globalPos);
+    // The movie's getURL (an address and the window it names) and fscommand, for the host to
+    // answer or refuse; the control opens nothing itself.
+    void OnURLRequest(const QString& url, const QString& window);
+    void OnFSCommand(const QString& command, const QString& args);
     // Sent once per control when a movie has sound and no sound server takes it.
     void SoundUnavailable(const QString& reason);
 
@@ -125,6 +129,7 @@ private:
     swf::RenderOptions Options() const;
     void AfterInput();
     bool TextShortcut(QKeyEvent* event, bool run); // cut, copy, paste, select all, word moves
+    void DeliverRequests();   // the movie's getURL and fscommand calls, as signals
 
     QString FMovie;
     int FScaleMode = 0;

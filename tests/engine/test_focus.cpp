@@ -464,3 +464,26 @@ TEST(InputDrag, DropTargetNamesTheClipUnderTheDroppedOne)
     p.MouseUp(5, 95);
     EXPECT_EQ(Traces(p), "/t");
 }
+
+TEST(InputURL, GetURLAndFscommandAreHandedToTheHost)
+{
+    auto strings = [](std::initializer_list<std::string> parts) {
+        Bytes out;
+        for (const std::string& s : parts) {
+            out.insert(out.end(), s.begin(), s.end());
+            out.push_back(0);
+        }
+        return out;
+    };
+    ActionBuilder a;
+    a.Op(0x83, strings({"http://example.org/", "_blank"}));
+    a.Op(0x83, strings({"next.swf", "_level1"})); // loadMovieNum: not the host's
+    a.PushString("mailto:a@example.org").PushString("").Op(0x9A, Bytes{0});
+    a.PushString("vars.txt").PushString("_root").Op(0x9A, Bytes{0x80}); // loadVariables
+    a.PushString("true").PushString("fullscreen").PushInt(2).PushString("fscommand").Op(swftest::aCallFunction).Op(swftest::aPop);
+    Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 6));
+    using Requests = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(p.TakeURLRequests(), (Requests{{"http://example.org/", "_blank"}, {"mailto:a@example.org", ""},
+                                             {"FSCommand:fullscreen", "true"}}));
+    EXPECT_TRUE(p.TakeURLRequests().empty()) << "taken once";
+}
