@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QActionGroup>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -237,6 +240,46 @@ void TReelstage_Main::CreateMenus()
 
     connect(Flash, &TShockwaveFlash::RightButtonDown, this,
             [this](const QPoint& pos) { FlashRightButtonDown(pos); });
+    // queued: a command may close the window, which must not happen inside the control's tick
+    connect(Flash, &TShockwaveFlash::OnFSCommand, this,
+            [this](const QString& command, const QString& args) { MovieCommand(command, args); }, Qt::QueuedConnection);
+    connect(Flash, &TShockwaveFlash::OnURLRequest, this, [this](const QString& url, const QString&) { MovieURL(url); },
+            Qt::QueuedConnection);
+}
+
+// fscommand: "quit" closes the player, "fullscreen" and "allowscale" ("true" or "false") set the
+// view; the rest are for web pages and ignored.
+void TReelstage_Main::MovieCommand(const QString& command, const QString& args)
+{
+    const QString c = command.trimmed().toLower();
+    const bool on = args.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && args.trimmed() != QLatin1String("0");
+    if (c == QLatin1String("quit")) {
+        close();
+    } else if (c == QLatin1String("fullscreen")) {
+        if (on != FFullScreen)
+            Action(QStringLiteral("FullScreen1"))->trigger();
+    } else if (c == QLatin1String("allowscale")) {
+        Flash->setScaleMode(on ? 0 : 3);
+    }
+}
+
+// getURL: web and mail addresses go to the desktop once the user agreed, asked once per movie;
+// other schemes (javascript:, file:, ...) are refused.
+void TReelstage_Main::MovieURL(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return;
+    if (FURLMovie != Flash->Movie()) {
+        FURLMovie = Flash->Movie();
+        const auto answer = QMessageBox::question(
+            this, PlayerTitle, tr("This movie wants to open %1.\nLet it open web and mail addresses?").arg(url.toDisplayString()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        FURLAllowed = answer == QMessageBox::Yes;
+    }
+    if (FURLAllowed)
+        QDesktopServices::openUrl(url);
 }
 
 void TReelstage_Main::FormCreate(const QStringList& arguments)

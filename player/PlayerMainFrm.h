@@ -74,7 +74,11 @@ private:
     void FormCreate(const QStringList& arguments);
     void CreateMenus();
     void SetFullScreen(bool on);
+    void MovieCommand(const QString& command, const QString& args);
+    void MovieURL(const QString& address);
 
     bool FFullScreen = false;
     bool FShownOnce = false;
+    QString FURLMovie;        // the movie whose getURL the user was asked about
+    bool FURLAllowed = false; // and the answer
 };

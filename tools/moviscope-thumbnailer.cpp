@@ -7,8 +7,9 @@
 // The quality defaults to high (anti-aliased edges, smoothed bitmaps), as a player control draws;
 // low gives one sample per pixel.
 //   --input EVENTS.json replays recorded mouse and key events (a list of {"type": "MouseMove",
-// "pos": [x, y]}, MouseDown/MouseUp with "btn", KeyDown/KeyUp with "key", and "Wait", which lets
-// one frame pass; positions in stage pixels): the events before the first Wait come after frame 1,
+// "pos": [x, y]}, MouseDown/MouseUp with "btn", KeyDown/KeyUp with "key", TextControl and
+// TextInput for the focused text field, and "Wait", which lets one frame pass; positions in stage
+// pixels): the events before the first Wait come after frame 1,
 // those before the Nth Wait just before frame N. Also the freedesktop thumbnailer for .swf files
 // (moviscope.thumbnailer).
 // A movie that is not a whole Flash movie exits with 1 and says what is wrong with it.
@@ -108,8 +109,22 @@ void Replay(swf::Player& player, const QJsonArray& events)
                 player.KeyDown(code, ascii);
             else
                 player.KeyUp(code, ascii);
+        } else if (type == QLatin1String("TextControl")) {
+            // editing commands to the focused text field (no clipboard here: copy, cut and paste do nothing)
+            using C = swf::Player::TextCommand;
+            static const struct { const char* name; C command; } commands[] = {
+                {"MoveLeft", C::Left}, {"MoveRight", C::Right}, {"MoveLeftWord", C::WordLeft},
+                {"MoveRightWord", C::WordRight}, {"MoveLeftLine", C::Home}, {"MoveRightLine", C::End},
+                {"MoveLeftDocument", C::Home}, {"MoveRightDocument", C::End}, {"SelectLeft", C::SelectLeft},
+                {"SelectRight", C::SelectRight}, {"SelectLeftLine", C::SelectHome}, {"SelectRightLine", C::SelectEnd},
+                {"SelectAll", C::SelectAll}, {"Backspace", C::Backspace}, {"Delete", C::Delete}, {"Enter", C::Enter}};
+            const QString name = e.value(QStringLiteral("code")).toString();
+            for (const auto& c : commands)
+                if (name == QLatin1String(c.name))
+                    player.TextControl(c.command);
+        } else if (type == QLatin1String("TextInput")) {
+            player.ReplaceSelection(e.value(QStringLiteral("codepoint")).toString().toStdString());
         }
-        // TextControl and the rest: editing keys of text fields, not replayed
     }
 }
 

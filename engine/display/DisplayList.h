@@ -50,7 +50,11 @@ struct PlayLimits {
 
 // A placement's onClipEvent handlers (PlaceObject2 and 3): the events they answer and their code.
 struct ClipEventHandler {
-    enum : uint32_t { Load = 0x01, EnterFrame = 0x02, Unload = 0x04, Data = 0x100, Initialize = 0x200, Construct = 0x40000 };
+    enum : uint32_t { Load = 0x01, EnterFrame = 0x02, Unload = 0x04, Data = 0x100, Initialize = 0x200, Construct = 0x40000,
+                      MouseMove = 0x08, MouseDown = 0x10, MouseUp = 0x20, KeyDown = 0x40, KeyUp = 0x80,
+                      Press = 0x400, Release = 0x800, ReleaseOutside = 0x1000, RollOver = 0x2000, RollOut = 0x4000,
+                      DragOver = 0x8000, DragOut = 0x10000, KeyPress = 0x20000,
+                      ButtonEvents = 0x1FC00 }; // Press .. DragOut: the clip acts as a button
     uint32_t events = 0;
     std::shared_ptr<const ActionBlock> actions;
 };

@@ -1,15 +1,18 @@
 // The mouse and the keyboard: what is under the pointer, button states and their actions, and
 // the handlers and listeners input events call.
+#include "engine/display/HitTest.h"
 #include "engine/display/Player.h"
 #include "engine/script/InputClasses.h"
 #include "engine/swf/ButtonRecords.h"
 #include "engine/swf/TextRecords.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace swf {
 
-namespace {
+namespace hit {
 
 // Handlers that turn a clip into something the mouse presses.
 const char* const kButtonHandlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
@@ -117,6 +120,12 @@ bool ActsAsButton(script::Vm& vm, const DisplayObject& obj)
 {
     if (obj.character->kind == Character::Kind::Button)
         return true;
+    if (!obj.sprite)
+        return false;
+    if (const auto& events = obj.sprite->Events())
+        for (const ClipEventHandler& h : *events)
+            if (h.events & ClipEventHandler::ButtonEvents)
+                return true;
     script::Object* o = obj.sprite->ScriptObject();
     if (!o)
         return false;
@@ -196,7 +205,9 @@ int ButtonKey(int code, int ascii)
     }
 }
 
-} // namespace
+} // namespace hit
+
+using namespace hit;
 
 void Player::SetButtonState(const std::shared_ptr<SpriteInstance>& sprite, int state)
 {
@@ -226,6 +237,18 @@ void Player::ClipHandlers(const char* name, std::vector<EventCall>& calls)
             calls.push_back({s, s->ScriptObject(), name, nullptr});
 }
 
+void Player::ClipEventCalls(uint32_t event, std::vector<EventCall>& calls)
+{
+    std::vector<std::shared_ptr<SpriteInstance>> sprites;
+    AllSprites(FRoot, sprites, 0);
+    for (auto& s : sprites) {
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        s->RunEventsOf(event, blocks);
+        for (auto& b : blocks)
+            calls.push_back({s, nullptr, {}, b});
+    }
+}
+
 void Player::ListenerCalls(script::Object* broadcaster, const char* name, std::vector<EventCall>& calls)
 {
     for (script::Object* l : script::Listeners(*FVm, broadcaster))
@@ -244,6 +267,20 @@ void ButtonEvent(const std::shared_ptr<SpriteInstance>& sprite, uint16_t conditi
             if ((a.conditions & condition) && a.actions)
                 actions.emplace_back(parent->Nesting() == 0 ? nullptr : parent, a.actions);
     }
+    // a clip's onClipEvent(press) and the rest run on the clip itself
+    static const struct { const char* name; uint32_t event; } clipEvents[] = {
+        {"onPress", ClipEventHandler::Press}, {"onRelease", ClipEventHandler::Release},
+        {"onReleaseOutside", ClipEventHandler::ReleaseOutside}, {"onRollOver", ClipEventHandler::RollOver},
+        {"onRollOut", ClipEventHandler::RollOut}, {"onDragOver", ClipEventHandler::DragOver},
+        {"onDragOut", ClipEventHandler::DragOut}};
+    if (handler)
+        for (const auto& e : clipEvents)
+            if (std::string_view(handler) == e.name) {
+                std::vector<std::shared_ptr<const ActionBlock>> blocks;
+                sprite->RunEventsOf(e.event, blocks);
+                for (auto& b : blocks)
+                    actions.emplace_back(sprite, b);
+            }
     if (handler)
         handlers.emplace_back(sprite, handler);
 }
@@ -341,8 +378,14 @@ void Player::MouseMove(double x, double y)
     FMouseX = x;
     FMouseY = y;
     Drag();
+    FFocusShown = false; // the mouse takes over from the keyboard
+    if (FSelecting && FMouseIsDown && TextFocused()) {
+        FieldIndexAt(x, y, FSelCaret);
+        SyncFieldState();
+    }
     std::vector<EventCall> calls;
     HoverChange(calls);
+    ClipEventCalls(ClipEventHandler::MouseMove, calls);
     ClipHandlers("onMouseMove", calls);
     ListenerCalls(script::Input(*FVm).mouse, "onMouseMove", calls);
     RunEvents(calls);
@@ -352,9 +395,12 @@ void Player::MouseDown(double x, double y)
 {
     FMouseX = x;
     FMouseY = y;
+    FFocusShown = false;
+    FocusByClick(x, y);
     std::vector<EventCall> calls;
     HoverChange(calls);
     FMouseIsDown = true;
+    ClipEventCalls(ClipEventHandler::MouseDown, calls);
     ClipHandlers("onMouseDown", calls);
     ListenerCalls(script::Input(*FVm).mouse, "onMouseDown", calls);
     if (std::shared_ptr<SpriteInstance> target = FHovered.lock()) {
@@ -378,9 +424,12 @@ void Player::MouseUp(double x, double y)
 {
     FMouseX = x;
     FMouseY = y;
+    FFocusShown = false;
+    FSelecting = false;
     std::vector<EventCall> calls;
     HoverChange(calls);
     FMouseIsDown = false;
+    ClipEventCalls(ClipEventHandler::MouseUp, calls);
     ClipHandlers("onMouseUp", calls);
     ListenerCalls(script::Input(*FVm).mouse, "onMouseUp", calls);
     if (std::shared_ptr<SpriteInstance> pressed = FPressed.lock()) {
@@ -415,7 +464,15 @@ void Player::KeyDown(int code, int ascii)
     input.down.insert(code);
     input.lastCode = code;
     input.lastAscii = ascii;
+    if (code == 9) {
+        Tab(input.down.count(16) > 0);
+    } else if (TextFocused()) {
+        EditKey(code, ascii);
+    } else if ((code == 13 || code == 32) && FFocusShown) {
+        PressFocused();
+    }
     std::vector<EventCall> calls;
+    ClipEventCalls(ClipEventHandler::KeyDown, calls);
     ListenerCalls(input.key, "onKeyDown", calls);
     if (const int key = ButtonKey(code, ascii)) {
         std::vector<std::shared_ptr<SpriteInstance>> sprites;
@@ -438,8 +495,75 @@ void Player::KeyUp(int code, int ascii)
     input.lastCode = code;
     input.lastAscii = ascii;
     std::vector<EventCall> calls;
+    ClipEventCalls(ClipEventHandler::KeyUp, calls);
     ListenerCalls(input.key, "onKeyUp", calls);
     RunEvents(calls);
+}
+
+// Enter or space on the button with the yellow frame presses and releases it.
+void Player::PressFocused()
+{
+    std::shared_ptr<SpriteInstance> target = FFocus.sprite.lock();
+    if (!target || FFocus.field)
+        return;
+    std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>> actions;
+    std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
+    ButtonEvent(target, CondOverUpToOverDown, "onPress", actions, handlers);
+    ButtonEvent(target, CondOverDownToOverUp, "onRelease", actions, handlers);
+    std::vector<EventCall> calls;
+    for (auto& [clip, block] : actions)
+        calls.push_back({clip, nullptr, {}, block});
+    for (auto& [clip, name] : handlers)
+        if (script::Object* o = clip->ScriptObject())
+            calls.push_back({clip, o, name, nullptr});
+    RunEvents(calls);
+}
+
+namespace {
+
+// The clip holding the topmost shape under a point (twips in `s`'s space), leaving out `skip`.
+SpriteInstance* DropTargetAt(SpriteInstance& s, double x, double y, const SpriteInstance* skip, const Dictionary& dictionary,
+                             int nesting)
+{
+    if (nesting > PlayLimits::MaxNesting)
+        return nullptr;
+    const DisplayList& list = s.List();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const DisplayObject& obj = it->second;
+        double lx, ly;
+        if (!obj.visible || obj.clipDepth || !obj.character || obj.sprite.get() == skip || !Inverse(obj.matrix, x, y, lx, ly))
+            continue;
+        if (obj.sprite) {
+            if (SpriteInstance* found = DropTargetAt(*obj.sprite, lx, ly, skip, dictionary, nesting + 1))
+                return found;
+        } else if (InCharacter(*obj.character, lx, ly, dictionary, nesting)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Player::StopDrag()
+{
+    std::shared_ptr<SpriteInstance> clip = FDrag.lock();
+    FDrag.reset();
+    if (!clip)
+        return;
+    script::InputState& input = script::Input(*FVm);
+    input.dropTargetOf = clip.get();
+    input.dropTarget.clear();
+    const double tx = FMouseX * 20 + FMovie->stage.xMin, ty = FMouseY * 20 + FMovie->stage.yMin;
+    SpriteInstance* target = DropTargetAt(FRoot, tx, ty, clip.get(), FDictionary, 0);
+    // a slash path, as _droptarget gives it; the stage itself is no target
+    for (int guard = 0; target && target != &FRoot && guard <= PlayLimits::MaxNesting; ++guard) {
+        std::shared_ptr<SpriteInstance> parent = target->ParentSprite();
+        if (!parent)
+            break;
+        input.dropTarget = "/" + parent->NameOf(target) + input.dropTarget;
+        target = parent.get();
+    }
 }
 
 void Player::MouseWheel(int delta)
@@ -457,6 +581,11 @@ bool Player::HandCursor() const
     if (!hovered)
         return false;
     return !IsFalse(*FVm, hovered->ScriptObject(), "useHandCursor");
+}
+
+std::vector<std::pair<std::string, std::string>> Player::TakeURLRequests()
+{
+    return std::exchange(script::Input(*FVm).urlRequests, {});
 }
 
 bool Player::MouseHidden() const { return script::Input(*FVm).mouseHidden; }

@@ -24,6 +24,7 @@ Player::Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* 
                 } catch (const DecodeError&) {
                 }
             }
+    InstallFocus();
     Rebuild();
 }
 

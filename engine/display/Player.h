@@ -1,6 +1,7 @@
 // A playhead over a movie definition: display list, sprites, seeking.
 #pragma once
 #include "engine/display/DisplayList.h"
+#include "engine/script/InputClasses.h"
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
 
@@ -77,6 +78,29 @@ public:
     // The mouse in a timeline's own coordinates, in pixels.
     void MouseIn(const SpriteInstance* sprite, double& x, double& y) const;
 
+    // Keyboard focus (Focus.cpp): Tab and shift+Tab move it between buttons, clips and input text
+    // fields as a player does, a click gives it to what is under the pointer, Selection sets it.
+    // The yellow frame around the focused button or clip, in stage twips; false when none shows.
+    bool FocusRect(Rect& out) const;
+    bool TextFocused() const;       // a text field has the focus: keys go to it
+    bool TextEditable() const;      // ... and it is an input field
+    // Editing the focused text field (TextInput.cpp). KeyDown types characters and moves the
+    // caret; these are what the host's own shortcuts and clipboard add.
+    enum class TextCommand { Left, Right, Home, End, SelectLeft, SelectRight, SelectHome, SelectEnd, WordLeft,
+                             WordRight, SelectAll, Backspace, Delete, Enter };
+    void TextControl(TextCommand command);
+    std::string SelectedText() const;         // UTF-8; the password field's gives nothing
+    void ReplaceSelection(const std::string& utf8); // typing or pasting: restrict and maxChars apply
+    // The caret blinks: the host turns it on and off; a key or click shows it again.
+    void SetCaretShown(bool shown);
+    // What the movie's getURL and fscommand asked of the host since the last call, in order:
+    // the address ("FSCommand:" and the command for fscommand) and the window (its arguments).
+    std::vector<std::pair<std::string, std::string>> TakeURLRequests();
+    // Text layout belongs to the renderer, which tells the player where a point (twips in the
+    // field's space) falls between the characters of a field's text.
+    using TextIndexFunction = int (*)(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y);
+    static void SetTextIndexFunction(TextIndexFunction f);
+
     // What the renderer keeps from one picture to the next; opaque here.
     std::shared_ptr<void>& RenderCache() const { return FRenderCache; }
 
@@ -88,7 +112,8 @@ private:
         script::Object* object = nullptr;
         std::string handler;
         std::shared_ptr<const ActionBlock> actions;
-        script::Args args;
+        script::Args args = {};
+        std::function<void(script::Vm&, script::ScriptHost&)> run = {}; // anything else, with the scripts' host
     };
     void RunEvents(const std::vector<EventCall>& calls); // TimelineActions.cpp
     void SetButtonState(const std::shared_ptr<SpriteInstance>& button, int state);
@@ -96,12 +121,43 @@ private:
     void ListenerCalls(script::Object* broadcaster, const char* name, std::vector<EventCall>& calls);
     void HoverChange(std::vector<EventCall>& calls);
     void StartDrag(SpriteInstance* clip, bool lockCenter, const double* bounds);
-    void StopDrag() { FDrag.reset(); }
+    void StopDrag();
+    void ClipEventCalls(uint32_t event, std::vector<EventCall>& calls);
+    void PressFocused();
     void Drag();
     std::weak_ptr<SpriteInstance> FDrag;
     bool FDragBounded = false;
     double FDragBounds[4] = {};
     double FDragOffset[2] = {};
+    // What has the keyboard focus: a button or clip, or a text field (by depth) on a timeline.
+    struct FocusTarget {
+        std::weak_ptr<SpriteInstance> sprite;
+        bool field = false;
+        uint16_t depth = 0;
+        bool Empty() const { return sprite.expired(); }
+        bool operator==(const FocusTarget& o) const
+        {
+            return sprite.lock() == o.sprite.lock() && field == o.field && (!field || depth == o.depth);
+        }
+    };
+    friend class FocusBridge;
+    std::shared_ptr<script::FocusHost> FFocusBridge;
+    FocusTarget FFocus;
+    bool FFocusShown = false;                  // the yellow frame: after Tab or Selection.setFocus
+    int FSelAnchor = 0, FSelCaret = 0;          // the focused field's selection, characters
+    bool FCaretShown = true;
+    bool FSelecting = false;                    // the mouse is dragging a selection
+    DisplayObject* FocusedField() const;
+    // Moves the focus; the handlers run at once inside a script, else through RunEvents.
+    void ChangeFocus(const FocusTarget& to, bool shown, script::Vm* running = nullptr);
+    void FocusHandlers(script::Vm& vm, script::ScriptHost& host, const FocusTarget& from, const FocusTarget& to);
+    void Tab(bool backwards);
+    bool FocusByClick(double x, double y);    // MouseDown: the focus to what is under the pointer
+    void SyncFieldState();                    // the focused field's selection onto its definition
+    void FieldIndexAt(double x, double y, int& index) const;
+    void EditKey(int code, int ascii);
+    void FieldChanged();
+    void InstallFocus();
     std::weak_ptr<SpriteInstance> FHovered, FPressed;
     bool FPressedInside = false;
     bool FMouseIsDown = false;

@@ -1070,7 +1070,9 @@ void Player::RunEvents(const std::vector<EventCall>& calls)
         if (vm.InstructionsLeft() <= 0)
             break;
         SpriteInstance* sprite = call.clip ? call.clip.get() : &FRoot;
-        if (call.actions) {
+        if (call.run) {
+            call.run(vm, session);
+        } else if (call.actions) {
             vm.Run(call.actions, *session.For(sprite));
         } else if (call.object) {
             script::Value handler = vm.GetProperty(call.object, call.handler);

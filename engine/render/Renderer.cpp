@@ -934,6 +934,29 @@ QTransform StageTransform(const Rect& stage, const QRectF& viewport, const Rende
 
 namespace {
 
+// The yellow frame around what has the keyboard focus, over everything, three stage pixels wide
+// inside its bounds; on whole device pixels, so every sample pass fills the same ones.
+void DrawFocusRect(Context& ctx, const Player& player, const QTransform& base, const QTransform& shift, double stageScale)
+{
+    Rect r;
+    if (!player.FocusRect(r))
+        return;
+    const QRectF device = base.mapRect(QRectF(r.xMin, r.yMin, double(r.xMax) - r.xMin, double(r.yMax) - r.yMin));
+    const QRectF outer(QPointF(std::round(device.left()), std::round(device.top())),
+                       QPointF(std::round(device.right()), std::round(device.bottom())));
+    const double width = std::max(1.0, std::round(3 * 20 * stageScale));
+    if (outer.width() <= 0 || outer.height() <= 0 || !outer.intersects(shift.inverted().mapRect(ctx.device)))
+        return;
+    QPainterPath frame;
+    frame.addRect(outer);
+    if (outer.width() > 2 * width && outer.height() > 2 * width)
+        frame.addRect(outer.adjusted(width, width, -width, -width));
+    ctx.edges.Clear();
+    ctx.edges.SetTransform(shift);
+    ctx.edges.AddPath(frame);
+    ctx.canvas->FillSolid(ctx.edges, false, Premultiplied(Rgba{255, 255, 0, 255}));
+}
+
 // One sample per pixel of the area, taken at the pixel centre moved by offset, into image (any
 // picture of the area's size and format, overwritten). With top, image holds the area's rows
 // top .. top + height - 1 only (a band): culling and cached edges are those of the whole area, and
@@ -953,6 +976,7 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
         ctx.picture = QRect(0, 0, area.width(), area.height());
     DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
+    DrawFocusRect(ctx, player, base, shift, stageScale);
 }
 
 QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }

@@ -1,6 +1,7 @@
 #include "engine/render/TextRender.h"
 
 #include "engine/render/Paint.h"
+#include "engine/display/Player.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -137,6 +138,14 @@ public:
         }
         if (open && last != start)
             Line(Round(start));
+    }
+    // A fill of its own: what it covers is not cut out where it crosses others of its colour.
+    uint32_t SeparateFill(Rgba color)
+    {
+        FillStyle f;
+        f.color = color;
+        FShape.styles.fills.push_back(f);
+        return static_cast<uint32_t>(FShape.styles.fills.size());
     }
     size_t Records() const { return FShape.records.size(); }
     Shape Take() { return std::move(FShape); }
@@ -403,9 +412,14 @@ std::vector<FieldBoxPart> EditTextBox(const EditTextCharacter& field, const QTra
     return out;
 }
 
-std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie)
+namespace {
+
+// The field's shape; with `boxes`, also where each character of its text lies (twips), a paragraph
+// break as a box at the end of its line.
+std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const MovieDefinition& movie,
+                                           std::vector<QRectF>* boxes)
 {
-    return Cached(field, [&] {
+    {
         ShapeMaker maker;
         const Rect& b = field.bounds;
         std::string raw = field.initialText.value_or(std::string());
@@ -427,8 +441,28 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
         const std::string text = TextToUtf8(raw, movie.version);
         std::vector<TextParagraph> paragraphs =
             field.html || field.formatted ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
-        if (raw.empty() || (!embedded && !HaveFonts()))
+        // The focused field's selection: black behind white letters, its fills taken before the
+        // text's so that they paint over them; the caret in the text's colour.
+        const bool focused = field.selectionBegin >= 0;
+        const int selBegin = focused ? std::min(field.selectionBegin, field.selectionEnd) : 0;
+        const int selEnd = focused ? std::max(field.selectionBegin, field.selectionEnd) : 0;
+        uint32_t selectionBack = 0, selectionText = 0;
+        if (selEnd > selBegin) {
+            selectionBack = maker.SeparateFill(Rgba{0, 0, 0, 255});
+            selectionText = maker.SeparateFill(Rgba{255, 255, 255, 255});
+        }
+        const bool caret = focused && field.caret && selEnd == selBegin;
+        if (raw.empty() || (!embedded && !HaveFonts())) {
+            if (caret) {
+                // an empty field shows the caret at its start, one line high
+                const double size = field.height;
+                const double x = field.align == EditTextCharacter::Align::Right    ? b.xMax - Gutter - field.rightMargin
+                                 : field.align == EditTextCharacter::Align::Center ? (b.xMin + b.xMax) / 2
+                                                                                   : b.xMin + Gutter + field.leftMargin + 20;
+                maker.Rectangle(x - 20, b.yMin + Gutter, x, b.yMin + Gutter + size * 1.15, maker.Fill(base.color));
+            }
             return MakeShape(field, b, maker.Take());
+        }
 
         auto fontFor = [&](const TextFormat& f) {
             RunFont font;
@@ -505,13 +539,36 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             finish();
         }
         double top = b.yMin + Gutter;
-        // a scrolled field starts at its first line shown
-        const size_t first = std::min<size_t>(field.scroll > 0 ? field.scroll - 1 : 0, lines.size());
-        lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(first));
-        for (const Line& line : lines) {
+        // A scrolled field starts at its first line shown; the lines above it lie above the field,
+        // not drawn, still counting for the characters' places.
+        const size_t firstShown = std::min<size_t>(field.scroll > 0 ? field.scroll - 1 : 0, lines.size());
+        for (size_t n = 0; n < firstShown; ++n)
+            top -= lines[n].ascent + lines[n].descent + field.leading;
+        int index = 0; // the text's character at the pen, paragraph breaks counting one
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const Line& line = lines[n];
             const double baseline = top + line.ascent;
             if (top > b.yMax)
                 break; // the field shows no more
+            const double lineBottom = baseline + line.descent;
+            if (n < firstShown) {
+                double pen = left;
+                for (const Piece& piece : line.pieces)
+                    for (char32_t c : piece.text) {
+                        const double advance = piece.font.Advance(c);
+                        if (boxes)
+                            boxes->emplace_back(pen, top, advance, lineBottom - top);
+                        pen += advance;
+                        ++index;
+                    }
+                if (n + 1 == lines.size() || lines[n + 1].firstOfParagraph) {
+                    ++index;
+                    if (boxes)
+                        boxes->emplace_back(pen, top, 0, lineBottom - top);
+                }
+                top = baseline + line.descent + field.leading;
+                continue;
+            }
             double lineWidth = line.width;
             if (!line.pieces.empty()) {
                 // trailing spaces do not count for alignment
@@ -526,15 +583,47 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
                 x = left + (width - lineWidth) / 2;
             for (const Piece& piece : line.pieces) {
                 const uint32_t fill = maker.Fill(piece.format->color);
+                const int first = index;
+                const bool selected = selEnd > selBegin && first < selEnd && first + int(piece.text.size()) > selBegin;
+                if (selected || caret || boxes) {
+                    double pen = x;
+                    for (char32_t c : piece.text) {
+                        const double advance = piece.font.Advance(c);
+                        if (boxes)
+                            boxes->emplace_back(pen, top, advance, lineBottom - top);
+                        if (index >= selBegin && index < selEnd)
+                            maker.Rectangle(pen, top, pen + advance, lineBottom, selectionBack);
+                        if (caret && index == selEnd)
+                            maker.Rectangle(pen - 20, top, pen, lineBottom, maker.SeparateFill(piece.format->color));
+                        pen += advance;
+                        ++index;
+                    }
+                } else {
+                    index += int(piece.text.size());
+                }
                 if (piece.font.embedded) {
                     const FontCharacter& f = *piece.font.embedded;
                     const double scale = piece.font.size / f.EmSquare();
                     double pen = x;
+                    int at = first;
                     for (char32_t c : piece.text) {
                         const int g = f.GlyphFor(c);
+                        const bool inverted = at >= selBegin && at < selEnd;
                         if (g >= 0)
-                            maker.Glyph(f.glyphs[g], QTransform::fromScale(scale, scale) * QTransform::fromTranslate(pen, baseline), fill);
+                            maker.Glyph(f.glyphs[g], QTransform::fromScale(scale, scale) * QTransform::fromTranslate(pen, baseline),
+                                        inverted ? selectionText : fill);
                         pen += piece.font.Advance(c);
+                        ++at;
+                    }
+                } else if (selected) {
+                    double pen = x;
+                    int at = first;
+                    for (char32_t c : piece.text) {
+                        QPainterPath path;
+                        path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
+                        maker.Path(path, at >= selBegin && at < selEnd ? selectionText : fill);
+                        pen += piece.font.Advance(c);
+                        ++at;
                     }
                 } else {
                     // glyph by glyph, each on its whole-pixel advance
@@ -552,10 +641,55 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
                 }
                 x += piece.width;
             }
+            const bool paragraphEnds = n + 1 == lines.size() || lines[n + 1].firstOfParagraph;
+            if (caret && paragraphEnds && index == selEnd)
+                maker.Rectangle(x - 20, top, x, lineBottom,
+                                maker.SeparateFill(line.pieces.empty() ? base.color : line.pieces.back().format->color));
+            if (paragraphEnds) {
+                ++index;
+                if (boxes)
+                    boxes->emplace_back(x, top, 0, lineBottom - top);
+            }
             top = baseline + line.descent + field.leading;
         }
         return MakeShape(field, b, maker.Take());
-    });
+    }
+}
+
+// Where a point (twips in the field's space) falls between the characters of a field's text.
+int FieldIndexAt(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y)
+{
+    std::vector<QRectF> boxes;
+    BuildField(field, movie, &boxes);
+    if (boxes.empty())
+        return 0;
+    // the line under the point (the first or last beyond them), then the nearer side of a character
+    double lineTop = boxes.front().top();
+    for (const QRectF& r : boxes)
+        if (y >= r.top())
+            lineTop = r.top();
+    int best = -1;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const QRectF& r = boxes[i];
+        if (r.top() != lineTop)
+            continue;
+        if (x < r.center().x())
+            return int(i);
+        best = int(i) + 1;
+    }
+    // past the line's end: before its break, if it has one
+    if (best > 0 && boxes[size_t(best - 1)].width() == 0)
+        return best - 1;
+    return std::max(best, 0);
+}
+
+const bool kRegistered = (Player::SetTextIndexFunction(FieldIndexAt), true);
+
+} // namespace
+
+std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& field, const MovieDefinition& movie)
+{
+    return Cached(field, [&] { return BuildField(field, movie, nullptr); });
 }
 
 } // namespace swf

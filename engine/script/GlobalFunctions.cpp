@@ -1,4 +1,5 @@
 // The global functions: conversions, escape, timers, trace.
+#include "engine/script/InputClasses.h"
 #include "engine/script/Vm.h"
 
 #include <cmath>
@@ -157,6 +158,13 @@ Value ClearInterval(Vm& vm, Object*, Args& args)
 
 Value Nothing(Vm&, Object*, Args&) { return Value(); }
 
+// fscommand(command, arguments): a getURL of "FSCommand:command" the host answers.
+Value FsCommand(Vm& vm, Object*, Args& args)
+{
+    RequestURL(vm, "FSCommand:" + vm.ToString(Arg(args, 0)), args.size() > 1 ? vm.ToString(args[1]) : std::string());
+    return Value();
+}
+
 Value ErrorConstruct(Vm& vm, Object* self, Args& args)
 {
     if (self && !args.empty() && !args[0].IsUndefined())
@@ -225,7 +233,7 @@ void InstallGlobals(Vm& vm)
         {"setTimeout", SetTimeout},
         {"clearTimeout", ClearInterval},
         {"updateAfterEvent", Nothing},
-        {"fscommand", Nothing},
+        {"fscommand", FsCommand},
     });
     vm.Define(vm.global, "NaN", Value(std::numeric_limits<double>::quiet_NaN()));
     vm.Define(vm.global, "Infinity", Value(std::numeric_limits<double>::infinity()));

@@ -2,6 +2,7 @@
 #include "engine/script/InputClasses.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace swf::script {
 
@@ -68,10 +69,62 @@ Value Show(Vm& vm, Object*, Args&)
     return Value(was ? 0.0 : 1.0);
 }
 
-Value Nothing(Vm&, Object*, Args&) { return Value(); }
-Value MinusOne(Vm&, Object*, Args&) { return Value(-1.0); }
-Value NoFocus(Vm&, Object*, Args&) { return Value(); }
-Value False(Vm&, Object*, Args&) { return Value(false); }
+Value SetFocus(Vm& vm, Object*, Args& args)
+{
+    FocusHost* host = Input(vm).focus;
+    const Value target = Arg(args, 0);
+    if (!host)
+        return Value(false);
+    Object* o = nullptr;
+    if (target.IsObject()) {
+        o = target.object;
+    } else if (target.type == Value::Type::String && vm.Host()) {
+        // a target path names the object
+        const std::string path = vm.ToString(target);
+        if (ActionTimeline* t = vm.ResolvePath(vm.Host()->Root(), path))
+            o = vm.ClipObject(*t);
+        else {
+            const size_t dot = path.find_last_of(".:/");
+            ActionTimeline* parent = dot == std::string::npos ? vm.Host()->Root() : vm.ResolvePath(vm.Host()->Root(), path.substr(0, dot));
+            const std::string name = dot == std::string::npos ? path : path.substr(dot + 1);
+            if (parent && parent->Field(name, vm.caseSensitive))
+                o = vm.FieldObject(*parent, name);
+        }
+        if (!o)
+            return Value(false);
+    } else if (!target.IsNullish()) {
+        return Value(false);
+    }
+    return Value(host->SetFocus(vm, o));
+}
+
+Value GetFocus(Vm& vm, Object*, Args&)
+{
+    FocusHost* host = Input(vm).focus;
+    return host ? host->GetFocus(vm) : Value::Null();
+}
+
+Value SelectionIndex(Vm& vm, int which)
+{
+    int index[3] = {-1, -1, -1};
+    if (FocusHost* host = Input(vm).focus)
+        host->GetSelection(index[0], index[1], index[2]);
+    return Value(double(index[which]));
+}
+
+Value BeginIndex(Vm& vm, Object*, Args&) { return SelectionIndex(vm, 0); }
+Value EndIndex(Vm& vm, Object*, Args&) { return SelectionIndex(vm, 1); }
+Value CaretIndex(Vm& vm, Object*, Args&) { return SelectionIndex(vm, 2); }
+
+Value SetSelection(Vm& vm, Object*, Args& args)
+{
+    if (FocusHost* host = Input(vm).focus) {
+        const double b = vm.ToNumber(Arg(args, 0)), e = vm.ToNumber(Arg(args, 1));
+        auto clampIndex = [](double v) { return std::isfinite(v) ? int(std::clamp(v, 0.0, 1e9)) : 0; };
+        host->SetSelection(clampIndex(b), clampIndex(e));
+    }
+    return Value();
+}
 
 } // namespace
 
@@ -96,6 +149,49 @@ std::vector<Object*> Listeners(Vm& vm, Object* broadcaster)
     return out;
 }
 
+void RequestURL(Vm& vm, const std::string& url, const std::string& window)
+{
+    auto& requests = Input(vm).urlRequests;
+    if (requests.size() < 16 && url.size() < 8192 && window.size() < 8192)
+        requests.emplace_back(url, window);
+}
+
+Value FocusRectProperty(Vm& vm, ActionTimeline& t)
+{
+    InputState& state = Input(vm);
+    if (!t.Parent())
+        return Value(state.focusRect);
+    auto it = state.focusRects.find(t.Key());
+    if (it == state.focusRects.end() || it->second.first.expired())
+        return Value::Null();
+    return Value(it->second.second);
+}
+
+void SetFocusRectProperty(Vm& vm, ActionTimeline& t, const Value& v)
+{
+    InputState& state = Input(vm);
+    if (!t.Parent()) {
+        state.focusRect = vm.ToBoolean(v);
+        return;
+    }
+    // keys of clips gone are let go as new ones come
+    for (auto it = state.focusRects.begin(); it != state.focusRects.end();)
+        it = it->second.first.expired() ? state.focusRects.erase(it) : std::next(it);
+    if (v.IsNullish())
+        state.focusRects.erase(t.Key());
+    else
+        state.focusRects[t.Key()] = {t.Lifetime(), vm.ToBoolean(v)};
+}
+
+bool ShowsFocusRect(Vm& vm, void* key)
+{
+    InputState& state = Input(vm);
+    auto it = state.focusRects.find(key);
+    if (it != state.focusRects.end() && !it->second.first.expired())
+        return it->second.second;
+    return state.focusRect;
+}
+
 void InstallInput(Vm& vm)
 {
     InputState& state = Input(vm);
@@ -116,12 +212,12 @@ void InstallInput(Vm& vm)
     vm.Define(vm.global, "Mouse", Value(mouse));
     state.mouse = mouse;
 
-    // Focus on text fields belongs with editable text; these keep scripts that ask from failing.
     Object* selection = vm.NewObject();
-    Declare(vm, selection, {{"addListener", AddListener}, {"removeListener", RemoveListener}, {"getFocus", NoFocus},
-                            {"setFocus", False}, {"getBeginIndex", MinusOne}, {"getEndIndex", MinusOne},
-                            {"getCaretIndex", MinusOne}, {"setSelection", Nothing}});
+    Declare(vm, selection, {{"addListener", AddListener}, {"removeListener", RemoveListener}, {"getFocus", GetFocus},
+                            {"setFocus", SetFocus}, {"getBeginIndex", BeginIndex}, {"getEndIndex", EndIndex},
+                            {"getCaretIndex", CaretIndex}, {"setSelection", SetSelection}});
     vm.Define(vm.global, "Selection", Value(selection));
+    state.selection = selection;
 }
 
 } // namespace swf::script

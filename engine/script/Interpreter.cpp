@@ -1,6 +1,7 @@
 // The action loop: one activation's actions with its stack, registers and scope chain. Nested
 // blocks (with, try) run as sub-ranges of the same loop; a branch out of one ends it.
 #include "engine/script/Frame.h"
+#include "engine/script/InputClasses.h"
 #include "engine/swf/HtmlText.h"
 
 #include <algorithm>
@@ -304,8 +305,19 @@ Outcome Interp::RunRange(size_t start, size_t end)
             break;
         }
         case ActionToggleQuality: case ActionStopSounds: break;
-        case ActionGetURL: break; // the network and the host's windows are not the engine's
-        case ActionGetURL2: Pop(); Pop(); break;
+        // the network and the host's windows are not the engine's: the host gets the request
+        case ActionGetURL:
+            if (a.text2.rfind("_level", 0) != 0) // loadMovieNum: no page to open
+                RequestURL(vm, a.text, a.text2);
+            break;
+        case ActionGetURL2: {
+            const Value window = Pop(), url = Pop();
+            // loadMovie and loadVariables load into the movie: not for the host's browser
+            const uint8_t flags = a.data.empty() ? 0 : a.data[0];
+            if (!(flags & 0xC0))
+                RequestURL(vm, vm.ToString(url), vm.ToString(window));
+            break;
+        }
         case ActionCall: Pop(); break;
 
         // Stack, registers, variables

@@ -2,6 +2,7 @@
 // object; its methods steer the playhead and change the display list. Stage and System too.
 #include "engine/script/DrawingApi.h"
 #include "engine/script/Frame.h"
+#include "engine/script/InputClasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,10 +342,10 @@ Value TimelineProperty(Vm& vm, ActionTimeline* t, int index)
     case 5: case 12: return Value(double(t->TotalFrames()));
     case 11: return Value(vm.TargetPath(t, true));
     case 13: return Value(t->Name());
-    case 14: return Value("");
+    case 14: return Value(Input(vm).dropTargetOf == t->Key() ? Input(vm).dropTarget : std::string());
     case 15: return Value("");
     case 16: return Value(1.0);
-    case 17: return Value(1.0);
+    case 17: return FocusRectProperty(vm, *t);
     case 18: return Value(5.0);
     case 19: return Value("HIGH");
     default: {
@@ -370,6 +371,10 @@ void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v)
     }
     if (index == 7) {
         t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0);
+        return;
+    }
+    if (index == 17) {
+        SetFocusRectProperty(vm, *t, v);
         return;
     }
     const double d = vm.ToNumber(v);

@@ -746,6 +746,10 @@ Value CreateTextField(Vm& vm, Object* self, Args& args)
     return vm.version >= 8 ? Value(vm.FieldObject(*t, name)) : Value();
 }
 
+std::string FieldPlainText(const EditTextCharacter& field) { return PlainText(field); }
+
+void SetFieldPlainText(EditTextCharacter& field, const std::string& text) { SetPlainText(field, text); }
+
 void InstallTextField(Vm& vm)
 {
     vm.textFieldProto = vm.NewObject();

@@ -2,7 +2,9 @@
 
 #include "engine/swf/Movie.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,6 +61,16 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);    // keys reach the movie once the user clicked into it
     FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TShockwaveFlash::Tick);
+    FCaretTimer.setInterval(500);
+    connect(&FCaretTimer, &QTimer::timeout, this, [this] {
+        if (!FPlayer || !FPlayer->TextEditable() || !hasFocus()) {
+            FCaretTimer.stop();
+            return;
+        }
+        FCaretOn = !FCaretOn;
+        FPlayer->SetCaretShown(FCaretOn);
+        update();
+    });
 }
 
 TShockwaveFlash::~TShockwaveFlash()
@@ -283,6 +295,22 @@ void TShockwaveFlash::Tick()
         }
     if (steps > 0)
         update();
+    DeliverRequests();
+}
+
+void TShockwaveFlash::DeliverRequests()
+{
+    if (!FPlayer)
+        return;
+    for (const auto& [url, window] : FPlayer->TakeURLRequests()) {
+        const QString address = QString::fromStdString(url), target = QString::fromStdString(window);
+        if (address.startsWith(QLatin1String("FSCommand:"), Qt::CaseInsensitive))
+            emit OnFSCommand(address.mid(10), target);
+        else
+            emit OnURLRequest(address, target);
+        if (!FPlayer)
+            return; // the host unloaded the movie in answer
+    }
 }
 
 void TShockwaveFlash::setVolume(int percent)
@@ -406,7 +434,9 @@ QPointF TShockwaveFlash::StagePoint(const QPointF& widgetPos) const
 void TShockwaveFlash::FlashKey(int qtKey, const QString& text, int& code, int& ascii)
 {
     code = 0;
-    ascii = text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 0x7f ? text[0].unicode() : 0;
+    // the character typed, any of Unicode's, as text fields take it
+    const QList<uint> chars = text.toUcs4();
+    ascii = chars.size() == 1 && chars[0] >= 32 && chars[0] != 0x7f ? int(chars[0]) : 0;
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
         code = 'A' + (qtKey - Qt::Key_A);
     } else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
@@ -415,7 +445,7 @@ void TShockwaveFlash::FlashKey(int qtKey, const QString& text, int& code, int& a
         code = 112 + (qtKey - Qt::Key_F1);
     } else {
         static const struct { int qt, code, ascii; } keys[] = {
-            {Qt::Key_Backspace, 8, 8}, {Qt::Key_Tab, 9, 9}, {Qt::Key_Return, 13, 13}, {Qt::Key_Enter, 13, 13},
+            {Qt::Key_Backspace, 8, 8}, {Qt::Key_Tab, 9, 9}, {Qt::Key_Backtab, 9, 9}, {Qt::Key_Return, 13, 13}, {Qt::Key_Enter, 13, 13},
             {Qt::Key_Shift, 16, 0}, {Qt::Key_Control, 17, 0}, {Qt::Key_Alt, 18, 0}, {Qt::Key_CapsLock, 20, 0},
             {Qt::Key_Escape, 27, 27}, {Qt::Key_Space, 32, 32}, {Qt::Key_PageUp, 33, 0}, {Qt::Key_PageDown, 34, 0},
             {Qt::Key_End, 35, 0}, {Qt::Key_Home, 36, 0}, {Qt::Key_Left, 37, 0}, {Qt::Key_Up, 38, 0},
@@ -434,9 +464,16 @@ void TShockwaveFlash::FlashKey(int qtKey, const QString& text, int& code, int& a
     }
 }
 
-// The pointer shows what the movie says about the place under it.
+// The pointer shows what the movie says about the place under it; a text field with the focus
+// shows its caret, blinking.
 void TShockwaveFlash::AfterInput()
 {
+    if (FPlayer && FPlayer->TextEditable() && hasFocus()) {
+        FCaretOn = true;
+        FPlayer->SetCaretShown(true);
+        FCaretTimer.start();
+    }
+    DeliverRequests();
     if (FPlayer && FPlayer->MouseHidden())
         setCursor(Qt::BlankCursor);
     else if (FPlayer && FPlayer->HandCursor())
@@ -501,8 +538,87 @@ void TShockwaveFlash::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool TShockwaveFlash::TextShortcut(QKeyEvent* event, bool run)
+{
+    if (!FPlayer || !FPlayer->TextFocused())
+        return false;
+    using C = swf::Player::TextCommand;
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool control = mods == Qt::ControlModifier, controlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+        if (run) {
+            const std::string selected = FPlayer->SelectedText();
+            if (!selected.empty() && clipboard)
+                clipboard->setText(QString::fromStdString(selected));
+            if (event->matches(QKeySequence::Cut) && !selected.empty())
+                FPlayer->ReplaceSelection({});
+        }
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (run && clipboard && FPlayer->TextEditable())
+            FPlayer->ReplaceSelection(clipboard->text().toStdString());
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (run)
+            FPlayer->TextControl(C::SelectAll);
+        return true;
+    }
+    if ((control || controlShift) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        if (run)
+            FPlayer->TextControl(event->key() == Qt::Key_Left ? C::WordLeft : C::WordRight);
+        return true;
+    }
+    return false;
+}
+
+bool TShockwaveFlash::event(QEvent* event)
+{
+    // Before the window's shortcuts see a key: the movie claims the editing keys of its text field.
+    if (event->type() == QEvent::ShortcutOverride && FPlayer) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (TextShortcut(key, false) || (FPlayer->TextFocused() && plain && !key->text().isEmpty())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// Tab moves the movie's own focus while a movie is loaded here: it goes to keyPressEvent.
+bool TShockwaveFlash::focusNextPrevChild(bool next)
+{
+    if (FPlayer)
+        return false;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TShockwaveFlash::focusOutEvent(QFocusEvent* event)
+{
+    FCaretTimer.stop();
+    if (FPlayer) {
+        FPlayer->SetCaretShown(false);
+        update();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+void TShockwaveFlash::focusInEvent(QFocusEvent* event)
+{
+    AfterInput();
+    QWidget::focusInEvent(event);
+}
+
 void TShockwaveFlash::keyPressEvent(QKeyEvent* event)
 {
+    if (TextShortcut(event, true)) {
+        AfterInput();
+        event->accept();
+        return;
+    }
     int code = 0, ascii = 0;
     FlashKey(event->key(), event->text(), code, ascii);
     // Keys with Ctrl or Alt are the host's shortcuts.

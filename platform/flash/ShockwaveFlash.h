@@ -81,6 +81,9 @@ public:
     // The picture's lag behind its stream sound when it was last measured, in frames (+: behind).
     double StreamDrift() const { return FStreamDrift; }
 
+    // The movie being played, null with none; for what its scripts left (variables, traces).
+    const swf::Player* MoviePlayer() const { return FPlayer.get(); }
+
     // Draws the current frame at the size of `target` into any painter, also while hidden.
     void PaintTo(QPainter& painter, const QRect& target) const;
     void PaintTo(QPainter& painter) const { PaintTo(painter, rect()); }
@@ -91,6 +94,10 @@ signals:
     // A right-button press, before the control does anything with it; the event itself is
     // left unaccepted so it also travels on to the parent.
     void RightButtonDown(const QPoint& globalPos);
+    // The movie's getURL (an address and the window it names) and fscommand, for the host to
+    // answer or refuse; the control opens nothing itself.
+    void OnURLRequest(const QString& url, const QString& window);
+    void OnFSCommand(const QString& command, const QString& args);
     // Sent once per control when a movie has sound and no sound server takes it.
     void SoundUnavailable(const QString& reason);
 
@@ -103,6 +110,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab and the editing shortcuts of a focused text field belong to the movie while it has the keys.
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct LoadGuard;
@@ -116,6 +128,8 @@ private:
     void UpdateTimer();
     swf::RenderOptions Options() const;
     void AfterInput();
+    bool TextShortcut(QKeyEvent* event, bool run); // cut, copy, paste, select all, word moves
+    void DeliverRequests();   // the movie's getURL and fscommand calls, as signals
 
     QString FMovie;
     int FScaleMode = 0;
@@ -128,6 +142,8 @@ private:
     double FZoom = 1.0;
     std::unique_ptr<swf::Player> FPlayer;
     QTimer FTimer;
+    QTimer FCaretTimer;       // the caret of a focused text field blinks
+    bool FCaretOn = true;
     unsigned FGeneration = 0;
     std::shared_ptr<LoadGuard> FGuard;
     // Sound: the output pulls from the mixer on its own thread, so it goes first.
