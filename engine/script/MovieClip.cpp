@@ -656,7 +656,7 @@ Value SetDisplayState(Vm& vm, Object* self, Args& args)
 }
 
 // Listeners live in the object's _listeners array, as scripts may see them.
-Object* Listeners(Vm& vm, Object* self)
+Object* ListenerArray(Vm& vm, Object* self)
 {
     Value l = vm.GetProperty(self, "_listeners");
     return l.IsObject() && l.object->kind == Object::Kind::Array ? l.object : nullptr;
@@ -664,7 +664,7 @@ Object* Listeners(Vm& vm, Object* self)
 
 Value AddListener(Vm& vm, Object* self, Args& args)
 {
-    Object* list = Listeners(vm, self);
+    Object* list = ListenerArray(vm, self);
     const Value who = Arg(args, 0);
     if (!list || !who.IsObject())
         return Value(false);
@@ -677,7 +677,7 @@ Value AddListener(Vm& vm, Object* self, Args& args)
 
 Value RemoveListener(Vm& vm, Object* self, Args& args)
 {
-    Object* list = Listeners(vm, self);
+    Object* list = ListenerArray(vm, self);
     const Value who = Arg(args, 0);
     if (!list || !who.IsObject())
         return Value(false);
@@ -691,7 +691,7 @@ Value RemoveListener(Vm& vm, Object* self, Args& args)
 
 Value BroadcastMessage(Vm& vm, Object* self, Args& args)
 {
-    Object* list = Listeners(vm, self);
+    Object* list = ListenerArray(vm, self);
     if (!list || args.empty())
         return Value();
     const std::string name = vm.ToString(args[0]);
