@@ -134,7 +134,8 @@ Matrix FillMatrix(Vm& vm, const Value& v, bool gradient)
         return m;
     }
     Object* o = v.object;
-    const auto clampScale = [](double s) { return std::clamp(s, -1e6, 1e6); };
+    // 16.16 fixed point, as a shape record holds it
+    const auto clampScale = [](double s) { return std::round(std::clamp(s, -32768.0, 32767.0) * 65536) / 65536; };
     const auto clampTwips = [](double t) { return int32_t(std::lround(std::clamp(t * 20, -MaxTwips, MaxTwips))); };
     if (Lower(vm, vm.GetProperty(o, "matrixType")) == "box") {
         const double x = Field(vm, o, "x", 0), y = Field(vm, o, "y", 0), w = Field(vm, o, "w", 0),
@@ -212,7 +213,7 @@ Value BeginGradientFill(Vm& vm, Object* self, Args& args)
     const double focal = std::clamp(Number(vm, Arg(args, 7), 0), -1.0, 1.0);
     if (fill.type == FillStyle::RadialGradient && focal != 0) {
         fill.type = FillStyle::FocalGradient;
-        fill.gradient.focalPoint = focal;
+        fill.gradient.focalPoint = std::trunc(focal * 256) / 256; // 8.8 fixed point, as a shape record holds it
     }
     d->BeginFill(&fill);
     return Value();
