@@ -1,6 +1,7 @@
 // The mouse and the keyboard: what is under the pointer, button states and their actions, and
 // the handlers and listeners input events call.
 #include "engine/display/HitTest.h"
+#include "engine/display/DrawnShape.h"
 #include "engine/display/Player.h"
 #include "engine/script/InputClasses.h"
 #include "engine/swf/ButtonRecords.h"
@@ -85,6 +86,8 @@ bool InList(const SpriteInstance& s, double x, double y, const Dictionary& dicti
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
+    if (s.Drawing() && s.Drawing()->Covers(x, y)) // what the drawing methods drew
+        return true;
     for (const auto& [depth, obj] : s.List()) {
         double lx, ly;
         if (!obj.visible || obj.clipDepth || !obj.character || !Inverse(obj.matrix, x, y, lx, ly))

@@ -134,7 +134,8 @@ Matrix FillMatrix(Vm& vm, const Value& v, bool gradient)
         return m;
     }
     Object* o = v.object;
-    const auto clampScale = [](double s) { return std::clamp(s, -1e6, 1e6); };
+    // 16.16 fixed point, as a shape record holds it
+    const auto clampScale = [](double s) { return std::round(std::clamp(s, -32768.0, 32767.0) * 65536) / 65536; };
     const auto clampTwips = [](double t) { return int32_t(std::lround(std::clamp(t * 20, -MaxTwips, MaxTwips))); };
     if (Lower(vm, vm.GetProperty(o, "matrixType")) == "box") {
         const double x = Field(vm, o, "x", 0), y = Field(vm, o, "y", 0), w = Field(vm, o, "w", 0),
@@ -212,7 +213,7 @@ Value BeginGradientFill(Vm& vm, Object* self, Args& args)
     const double focal = std::clamp(Number(vm, Arg(args, 7), 0), -1.0, 1.0);
     if (fill.type == FillStyle::RadialGradient && focal != 0) {
         fill.type = FillStyle::FocalGradient;
-        fill.gradient.focalPoint = focal;
+        fill.gradient.focalPoint = std::trunc(focal * 256) / 256; // 8.8 fixed point, as a shape record holds it
     }
     d->BeginFill(&fill);
     return Value();
@@ -265,92 +266,6 @@ Value Clear(Vm& vm, Object* self, Args&)
     return Value();
 }
 
-// flash.geom.Matrix, as far as fills need it.
-void SetMatrix(Vm& vm, Object* o, double a, double b, double c, double d, double tx, double ty)
-{
-    vm.SetProperty(o, "a", Value(a));
-    vm.SetProperty(o, "b", Value(b));
-    vm.SetProperty(o, "c", Value(c));
-    vm.SetProperty(o, "d", Value(d));
-    vm.SetProperty(o, "tx", Value(tx));
-    vm.SetProperty(o, "ty", Value(ty));
-}
-
-Value MatrixConstruct(Vm& vm, Object* self, Args& args)
-{
-    if (!self)
-        return Value();
-    SetMatrix(vm, self, Number(vm, Arg(args, 0), 1), Number(vm, Arg(args, 1), 0), Number(vm, Arg(args, 2), 0),
-              Number(vm, Arg(args, 3), 1), Number(vm, Arg(args, 4), 0), Number(vm, Arg(args, 5), 0));
-    return Value(self);
-}
-
-// createBox(scaleX, scaleY, rotation, tx, ty) and createGradientBox(width, height, rotation, tx, ty).
-void Box(Vm& vm, Object* self, Args& args, bool gradient)
-{
-    if (!self)
-        return;
-    double sx = Number(vm, Arg(args, 0), gradient ? 0 : 1), sy = Number(vm, Arg(args, 1), gradient ? 0 : 1);
-    const double r = Number(vm, Arg(args, 2), 0);
-    double tx = Number(vm, Arg(args, 3), 0), ty = Number(vm, Arg(args, 4), 0);
-    if (gradient) {
-        tx += sx / 2;
-        ty += sy / 2;
-        sx /= GradientBoxPixels;
-        sy /= GradientBoxPixels;
-    }
-    SetMatrix(vm, self, std::cos(r) * sx, std::sin(r) * sy, -std::sin(r) * sx, std::cos(r) * sy, tx, ty);
-}
-
-Value CreateBox(Vm& vm, Object* self, Args& args)
-{
-    Box(vm, self, args, false);
-    return Value();
-}
-
-Value CreateGradientBox(Vm& vm, Object* self, Args& args)
-{
-    Box(vm, self, args, true);
-    return Value();
-}
-
-Value Identity(Vm& vm, Object* self, Args&)
-{
-    if (self)
-        SetMatrix(vm, self, 1, 0, 0, 1, 0, 0);
-    return Value();
-}
-
-// this, then the other matrix after it.
-void Then(Vm& vm, Object* self, double a, double b, double c, double d, double tx, double ty)
-{
-    if (!self)
-        return;
-    const double a0 = Field(vm, self, "a", 1), b0 = Field(vm, self, "b", 0), c0 = Field(vm, self, "c", 0),
-                 d0 = Field(vm, self, "d", 1), x0 = Field(vm, self, "tx", 0), y0 = Field(vm, self, "ty", 0);
-    SetMatrix(vm, self, a0 * a + b0 * c, a0 * b + b0 * d, c0 * a + d0 * c, c0 * b + d0 * d, x0 * a + y0 * c + tx,
-              x0 * b + y0 * d + ty);
-}
-
-Value Translate(Vm& vm, Object* self, Args& args)
-{
-    Then(vm, self, 1, 0, 0, 1, Number(vm, Arg(args, 0), 0), Number(vm, Arg(args, 1), 0));
-    return Value();
-}
-
-Value Scale(Vm& vm, Object* self, Args& args)
-{
-    Then(vm, self, Number(vm, Arg(args, 0), 1), 0, 0, Number(vm, Arg(args, 1), 1), 0, 0);
-    return Value();
-}
-
-Value Rotate(Vm& vm, Object* self, Args& args)
-{
-    const double r = Number(vm, Arg(args, 0), 0);
-    Then(vm, self, std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0);
-    return Value();
-}
-
 // BitmapData.loadBitmap(linkageId): an exported bitmap as an object bitmap fills take.
 Value LoadBitmap(Vm& vm, Object*, Args& args)
 {
@@ -393,19 +308,6 @@ void InstallDrawingApi(Vm& vm)
         {"clear", Clear},
     });
     Object* flash = Package(vm, vm.global, "flash");
-    Object* geom = Package(vm, flash, "geom");
-    if (!vm.GetProperty(geom, "Matrix").IsObject()) {
-        Object* proto = vm.NewObject();
-        Declare(vm, proto, {
-            {"createBox", CreateBox},
-            {"createGradientBox", CreateGradientBox},
-            {"identity", Identity},
-            {"translate", Translate},
-            {"scale", Scale},
-            {"rotate", Rotate},
-        });
-        vm.Define(geom, "Matrix", Value(vm.NewNative(MatrixConstruct, proto)));
-    }
     Object* display = Package(vm, flash, "display");
     if (!vm.GetProperty(display, "BitmapData").IsObject()) {
         Object* bitmapData = vm.NewNative([](Vm&, Object*, Args&) { return Value(); }, vm.NewObject());

@@ -399,3 +399,34 @@ TEST(DrawingApiHitTest, ShapeFlagFollowsTheDrawing)
 }
 
 } // namespace
+
+namespace {
+
+// A clip drawn by script and nothing else answers the mouse where its drawing is.
+TEST(DrawingApiInput, DrawnClipTakesPresses)
+{
+    ActionBuilder handler;
+    handler.PushString("pressed").Op(swftest::aTrace);
+    ActionBuilder script;
+    for (const Step& step : OnClip(Fill(Red) + Rect(20, 20, 60, 60) + End())) {
+        const auto& c = std::get<Call>(step);
+        for (auto it = c.args.rbegin(); it != c.args.rend(); ++it)
+            (*it)(script);
+        script.PushInt(int32_t(c.args.size())).PushString(c.target).Op(swftest::aGetVariable);
+        script.PushString(c.method).Op(swftest::aCallMethod).Op(swftest::aPop);
+    }
+    script.PushString("mc").Op(swftest::aGetVariable).PushString("onPress");
+    script.Function("", {}, handler.Body()).Op(0x4F); // SetMember
+    Player player(Movie(swftest::Tag(12, script.Finish())));
+    player.MouseMove(80, 80);
+    player.MouseDown(80, 80);
+    player.MouseUp(80, 80);
+    EXPECT_TRUE(player.TraceOutput().empty());
+    player.MouseMove(40, 40);
+    player.MouseDown(40, 40);
+    player.MouseUp(40, 40);
+    ASSERT_EQ(player.TraceOutput().size(), 1u);
+    EXPECT_EQ(player.TraceOutput()[0], "pressed");
+}
+
+} // namespace
