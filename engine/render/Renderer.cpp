@@ -466,10 +466,10 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     case Character::Kind::Morph:
     case Character::Kind::Text:
     case Character::Kind::EditText:
-        if (obj.character->kind == Character::Kind::EditText)
-            DrawFieldBox(ctx, static_cast<const EditTextCharacter&>(*obj.character), m, cx);
         if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
             const double unit = DerivedShapeUnit(*obj.character);
+            if (obj.character->kind == Character::Kind::EditText)
+                DrawFieldBox(ctx, static_cast<const EditTextCharacter&>(*obj.character), m, cx);
             DrawShape(ctx, *shape, QTransform::fromScale(unit, unit) * m, cx);
         }
         break;

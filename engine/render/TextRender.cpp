@@ -2,6 +2,7 @@
 
 #include "engine/render/Paint.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -266,7 +267,8 @@ struct RunFont {
                 return embedded->advances[g] * size / embedded->EmSquare();
             return size * 0.6;
         }
-        return QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1));
+        // device text advances by whole pixels
+        return std::round(QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1)) / 20) * 20;
     }
 };
 
@@ -288,9 +290,14 @@ struct Line {
 
 QFont DeviceFont(const std::string& face, double size, bool bold, bool italic)
 {
+    // Every device face is drawn in Noto Sans where it is installed, as the reference pictures
+    // of our corpus show device text; else the metric twins of the usual faces.
+    static const bool noto = QFontDatabase::hasFamily("Noto Sans");
     QString family = QString::fromStdString(face);
     QFont::StyleHint hint = QFont::SansSerif;
-    if (face == "_sans" || face.empty()) {
+    if (noto) {
+        family = "Noto Sans";
+    } else if (face == "_sans" || face.empty()) {
         family = "Liberation Sans";
     } else if (face == "_serif") {
         family = "Liberation Serif";
@@ -409,15 +416,17 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             embedded = nullptr; // a device font under that font's name
         const FontCharacter* named = field.fontId ? FindFont(movie, *field.fontId) : nullptr;
         TextFormat base;
-        base.face = named ? named->name : "_sans";
+        base.face = !field.face.empty() ? field.face : named ? named->name : "_sans";
         base.size = field.height;
         base.color = field.color.value_or(Rgba{0, 0, 0, 255});
-        base.bold = named && named->bold;
-        base.italic = named && named->italic;
+        // formatted runs carry their own styles in their markup
+        base.bold = (field.bold && !field.formatted) || (named && named->bold);
+        base.italic = (field.italic && !field.formatted) || (named && named->italic);
+        base.underline = field.underline && !field.formatted;
         const auto align = static_cast<TextParagraph::Align>(field.align);
         const std::string text = TextToUtf8(raw, movie.version);
         std::vector<TextParagraph> paragraphs =
-            field.html ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
+            field.html || field.formatted ? HtmlTextParagraphs(text, base, align) : PlainTextParagraphs(text, base, align);
         if (raw.empty() || (!embedded && !HaveFonts()))
             return MakeShape(field, b, maker.Take());
 
@@ -496,6 +505,9 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
             finish();
         }
         double top = b.yMin + Gutter;
+        // a scrolled field starts at its first line shown
+        const size_t first = std::min<size_t>(field.scroll > 0 ? field.scroll - 1 : 0, lines.size());
+        lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(first));
         for (const Line& line : lines) {
             const double baseline = top + line.ascent;
             if (top > b.yMax)
@@ -525,9 +537,13 @@ std::shared_ptr<const ShapeCharacter> EditTextShape(const EditTextCharacter& fie
                         pen += piece.font.Advance(c);
                     }
                 } else {
+                    // glyph by glyph, each on its whole-pixel advance
                     QPainterPath path;
-                    path.addText(QPointF(x, baseline), piece.font.device,
-                                 QString::fromUcs4(piece.text.data(), int(piece.text.size())));
+                    double pen = x;
+                    for (char32_t c : piece.text) {
+                        path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
+                        pen += piece.font.Advance(c);
+                    }
                     maker.Path(path, fill);
                 }
                 if (piece.format->underline) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace swf::script {
 
@@ -19,20 +20,118 @@ const EditTextCharacter* Definition(const FieldRef& f)
                : nullptr;
 }
 
+TextFormat BaseFormat(const EditTextCharacter& e)
+{
+    TextFormat f;
+    f.face = e.face;
+    f.size = e.height;
+    f.color = e.color.value_or(Rgba{0, 0, 0, 255});
+    f.bold = e.bold;
+    f.italic = e.italic;
+    f.underline = e.underline;
+    return f;
+}
+
+std::vector<TextParagraph> Paragraphs(const EditTextCharacter& e)
+{
+    const std::string raw = e.initialText.value_or(std::string());
+    const auto align = static_cast<TextParagraph::Align>(e.align);
+    if (!e.html && !e.formatted)
+        return PlainTextParagraphs(raw, BaseFormat(e), align);
+    TextFormat base = BaseFormat(e);
+    if (e.formatted) // the markup says which runs are bold, italic, underlined
+        base.bold = base.italic = base.underline = false;
+    return HtmlTextParagraphs(raw, base, align);
+}
+
 // The field's text without markup: paragraphs joined by "\r", as the player returns it.
 std::string PlainText(const EditTextCharacter& e)
 {
-    const std::string raw = e.initialText.value_or(std::string());
-    if (!e.html)
-        return raw;
+    if (!e.html && !e.formatted)
+        return e.initialText.value_or(std::string());
     std::string out;
-    for (const TextParagraph& p : HtmlTextParagraphs(raw, TextFormat{}, TextParagraph::Align::Left)) {
-        if (!out.empty())
+    bool first = true;
+    for (const TextParagraph& p : Paragraphs(e)) {
+        if (!first)
             out += '\r';
+        first = false;
         for (const TextRun& r : p.runs)
             out += r.text;
     }
     return out;
+}
+
+// What a script cannot know of the fonts is estimated: a line is 1.15 of its largest size high,
+// a character half its size wide; an embedded font's own metrics are with the renderer.
+constexpr double LineHeightEm = 1.15, CharWidthEm = 0.5, FieldGutter = 40;
+
+struct Measure {
+    size_t lines = 1;
+    size_t visible = 1;
+    double width = 0, height = 0; // of the text, twips
+};
+
+Measure MeasureText(const EditTextCharacter& e)
+{
+    Measure m;
+    const double inner = std::max(0.0, double(e.bounds.xMax - e.bounds.xMin) - 2 * FieldGutter - e.leftMargin - e.rightMargin);
+    double lineWidth = 0, lineSize = 0;
+    size_t lines = 0;
+    auto endLine = [&] {
+        ++lines;
+        m.width = std::max(m.width, lineWidth);
+        m.height += (lineSize > 0 ? lineSize : e.height) * LineHeightEm + (lines > 1 ? e.leading : 0);
+        lineWidth = lineSize = 0;
+    };
+    for (const TextParagraph& p : Paragraphs(e)) {
+        for (const TextRun& r : p.runs) {
+            const double charWidth = r.format.size * CharWidthEm;
+            size_t i = 0;
+            while (i < r.text.size()) {
+                size_t end = r.text.find(' ', i);
+                end = end == std::string::npos ? r.text.size() : end + 1;
+                const double w = double(end - i) * charWidth;
+                if (e.wordWrap && lineWidth > 0 && lineWidth + w > inner)
+                    endLine();
+                lineWidth += w;
+                lineSize = std::max(lineSize, r.format.size);
+                i = end;
+            }
+            lineSize = std::max(lineSize, r.format.size);
+        }
+        endLine();
+    }
+    m.lines = std::max<size_t>(1, lines);
+    const double lineHeight = e.height * LineHeightEm;
+    const double room = double(e.bounds.yMax - e.bounds.yMin) - 2 * FieldGutter + e.leading;
+    m.visible = std::max<size_t>(1, size_t(std::max(0.0, std::floor(room / std::max(1.0, lineHeight + e.leading)))));
+    return m;
+}
+
+uint32_t MaxScroll(const EditTextCharacter& e)
+{
+    const Measure m = MeasureText(e);
+    return uint32_t(std::min<size_t>(m.lines > m.visible ? m.lines - m.visible + 1 : 1, 1u << 30));
+}
+
+// An auto-sized field takes the size of its text, from the side its mode keeps in place; a
+// wrapping field keeps its width.
+void FitToText(EditTextCharacter& e)
+{
+    if (e.autoSizeMode == EditTextCharacter::AutoSize::None)
+        return;
+    const Measure m = MeasureText(e);
+    const int32_t height = int32_t(std::lround(std::min(m.height + 2 * FieldGutter, 1e8)));
+    e.bounds.yMax = e.bounds.yMin + height;
+    if (e.wordWrap)
+        return;
+    const int32_t width = int32_t(std::lround(std::min(m.width + 2 * FieldGutter + e.leftMargin + e.rightMargin, 1e8)));
+    const int32_t old = e.bounds.xMax - e.bounds.xMin;
+    switch (e.autoSizeMode) {
+    case EditTextCharacter::AutoSize::Right: e.bounds.xMin = e.bounds.xMax - width; break;
+    case EditTextCharacter::AutoSize::Center: e.bounds.xMin += (old - width) / 2; e.bounds.xMax = e.bounds.xMin + width; break;
+    default: e.bounds.xMax = e.bounds.xMin + width; break;
+    }
 }
 
 std::string Escape(const std::string& s)
@@ -55,6 +154,7 @@ void SetPlainText(EditTextCharacter& e, const std::string& text)
 {
     if (!e.html || !e.initialText) {
         e.initialText = text;
+        e.formatted = false; // runs set by setTextFormat go with the text they formatted
         return;
     }
     const std::string& html = *e.initialText;
@@ -122,8 +222,7 @@ void TextChanged(Vm& vm, Object* o, const EditTextCharacter& e)
         vm.SetVariablePath(parent, e.variableName, Value(PlainText(e)));
 }
 
-Value GetFormat(Vm& vm, Object* self, Args&);
-Value SetFormat(Vm& vm, Object* self, Args& args);
+Value MakeFormat(Vm& vm, Object* self, Args& args);
 
 } // namespace
 
@@ -193,7 +292,12 @@ bool FieldGet(Vm& vm, Object* o, const std::string& name, Value& out)
     else if (is("borderColor")) out = Value(ColorNumber(e->borderColor));
     else if (is("backgroundColor")) out = Value(ColorNumber(e->backgroundColor));
     else if (is("textColor")) out = Value(ColorNumber(e->color.value_or(Rgba{0, 0, 0, 255})));
-    else if (is("autoSize")) out = Value(e->autoSize ? "left" : "none");
+    else if (is("autoSize")) {
+        static const char* const modes[] = {"none", "left", "center", "right"};
+        out = Value(e->autoSize ? modes[int(e->autoSizeMode) & 3] : "none");
+        if (e->autoSize && e->autoSizeMode == EditTextCharacter::AutoSize::None)
+            out = Value("left");
+    }
     else if (is("wordWrap")) out = Value(e->wordWrap);
     else if (is("multiline")) out = Value(e->multiline);
     else if (is("embedFonts")) out = Value(e->useOutlines);
@@ -201,9 +305,14 @@ bool FieldGet(Vm& vm, Object* o, const std::string& name, Value& out)
     else if (is("selectable")) out = Value(!e->noSelect);
     else if (is("type")) out = Value(e->readOnly ? "dynamic" : "input");
     else if (is("maxChars")) out = e->maxLength ? Value(double(*e->maxLength)) : Value::Null();
-    // Scrolling: one page; a field scrolls only by input, which does not move it yet.
-    else if (is("scroll") || is("maxscroll") || is("hscroll") || is("maxhscroll"))
-        out = Value(is("hscroll") || is("maxhscroll") ? 0 : 1);
+    else if (is("scroll")) out = Value(double(std::clamp<uint32_t>(e->scroll, 1, MaxScroll(*e))));
+    else if (is("maxscroll")) out = Value(double(MaxScroll(*e)));
+    else if (is("bottomScroll")) {
+        const uint32_t top = std::clamp<uint32_t>(e->scroll, 1, MaxScroll(*e));
+        const Measure m = MeasureText(*e);
+        out = Value(double(std::min<size_t>(top + m.visible - 1, m.lines)));
+    }
+    else if (is("hscroll") || is("maxhscroll")) out = Value(0);
     else if (is("_x")) out = Value(Pixels(f.matrix->tx));
     else if (is("_y")) out = Value(Pixels(f.matrix->ty));
     else if (is("_width")) out = Value(Pixels(e->bounds.xMax - e->bounds.xMin) * std::hypot(f.matrix->a, f.matrix->b));
@@ -253,6 +362,7 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
     if (is("text")) { SetPlainText(*e, vm.ToString(v)); text = true; }
     else if (is("htmlText")) {
         e->initialText = vm.ToString(v);
+        e->formatted = false;
         text = true;
         // a field that is not HTML shows the markup as it is
     } else if (is("html")) e->html = vm.ToBoolean(v);
@@ -267,8 +377,11 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
     else if (is("textColor")) e->color = NumberColor(vm, v);
     else if (is("autoSize")) {
         const std::string s = v.type == Value::Type::Boolean ? (v.boolean ? "left" : "none") : vm.ToString(v);
-        e->autoSize = s == "left" || s == "right" || s == "center" || s == "true";
-    } else if (is("wordWrap")) e->wordWrap = vm.ToBoolean(v);
+        using A = EditTextCharacter::AutoSize;
+        e->autoSizeMode = s == "left" || s == "true" ? A::Left : s == "right" ? A::Right : s == "center" ? A::Center : A::None;
+        e->autoSize = e->autoSizeMode != A::None;
+        text = true; // fits at once
+    } else if (is("wordWrap")) { e->wordWrap = vm.ToBoolean(v); FitToText(*e); }
     else if (is("multiline")) e->multiline = vm.ToBoolean(v);
     else if (is("embedFonts")) e->useOutlines = vm.ToBoolean(v);
     else if (is("password")) e->password = vm.ToBoolean(v);
@@ -281,10 +394,20 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
     // A field's size is its bounds, not a scale of its placement.
     else if (is("_width")) e->bounds.xMax = e->bounds.xMin + std::max(0, Twips(vm.ToNumber(v)));
     else if (is("_height")) e->bounds.yMax = e->bounds.yMin + std::max(0, Twips(vm.ToNumber(v)));
-    else if (is("scroll") || is("hscroll")) return true; // one page: nothing to scroll
+    else if (is("scroll")) {
+        const double n = vm.ToNumber(v);
+        if (!std::isfinite(n))
+            return true;
+        e->scroll = uint32_t(std::clamp(n, 1.0, double(MaxScroll(*e))));
+    }
+    else if (is("hscroll") || is("bottomScroll")) return true; // no sideways scrolling
     else if (is("length") || is("maxscroll") || is("maxhscroll") || is("_target") || is("_parent")) return true; // read-only
     else
         return false;
+    if (text) {
+        FitToText(*e);
+        e->scroll = std::clamp<uint32_t>(e->scroll, 1, MaxScroll(*e));
+    }
     *f.character = e;
     if (text)
         TextChanged(vm, o, *e);
@@ -305,80 +428,275 @@ Value MakeFormat(Vm& vm, Object* self, Args& args)
     return Value(o);
 }
 
-Value GetFormat(Vm& vm, Object* self, Args&)
+const char* const AlignNames[] = {"left", "right", "center", "justify"};
+
+// The properties a TextFormat gives (null ones change nothing).
+struct FormatChange {
+    std::optional<std::string> face;
+    std::optional<double> size; // twips
+    std::optional<Rgba> color;
+    std::optional<bool> bold, italic, underline;
+    std::optional<TextParagraph::Align> align;
+    std::optional<uint16_t> leftMargin, rightMargin, indent;
+    void Apply(TextFormat& f) const
+    {
+        if (face) f.face = *face;
+        if (size) f.size = *size;
+        if (color) f.color = *color;
+        if (bold) f.bold = *bold;
+        if (italic) f.italic = *italic;
+        if (underline) f.underline = *underline;
+    }
+};
+
+FormatChange ReadChange(Vm& vm, Object* fmt)
 {
-    const EditTextCharacter* e = Definition(vm.FieldOf(self));
+    FormatChange c;
+    auto given = [&](const char* name, Value& out) {
+        out = vm.GetProperty(fmt, name);
+        return !out.IsNullish();
+    };
+    Value v;
+    if (given("font", v)) c.face = vm.ToString(v);
+    if (given("size", v)) {
+        const double size = vm.ToNumber(v);
+        if (size > 0 && size < 3000)
+            c.size = std::round(size) * 20;
+    }
+    if (given("color", v)) c.color = NumberColor(vm, v);
+    if (given("bold", v)) c.bold = vm.ToBoolean(v);
+    if (given("italic", v)) c.italic = vm.ToBoolean(v);
+    if (given("underline", v)) c.underline = vm.ToBoolean(v);
+    if (given("align", v)) {
+        const std::string a = vm.ToString(v);
+        for (int i = 0; i < 4; ++i)
+            if (a == AlignNames[i])
+                c.align = TextParagraph::Align(i);
+    }
+    auto margin = [&](const char* name, std::optional<uint16_t>& out) {
+        Value m;
+        if (given(name, m)) {
+            const double px = vm.ToNumber(m);
+            if (px >= 0 && px < 3000)
+                out = uint16_t(std::lround(px * 20));
+        }
+    };
+    margin("leftMargin", c.leftMargin);
+    margin("rightMargin", c.rightMargin);
+    margin("indent", c.indent);
+    return c;
+}
+
+// The range [begin, end) of the text a format call names: none for all of it, one index for that
+// character, two for the characters between; out of range, clamped.
+bool Range(Vm& vm, Args& args, size_t given, size_t length, size_t& begin, size_t& end)
+{
+    begin = 0;
+    end = length;
+    if (given >= 1) {
+        const double b = vm.ToNumber(args[0]);
+        if (std::isnan(b)) return false;
+        begin = size_t(std::clamp(b, 0.0, double(length)));
+        end = std::min(length, begin + 1);
+    }
+    if (given >= 2) {
+        const double e = vm.ToNumber(args[1]);
+        if (std::isnan(e)) return false;
+        end = size_t(std::clamp(e, double(begin), double(length)));
+    }
+    return true;
+}
+
+// Applies a change to the characters in [begin, end) (paragraph breaks count one each).
+void ApplyRange(std::vector<TextParagraph>& paragraphs, size_t begin, size_t end, const FormatChange& change)
+{
+    size_t pos = 0;
+    for (TextParagraph& p : paragraphs) {
+        const size_t start = pos;
+        std::vector<TextRun> out;
+        auto add = [&](TextRun r) {
+            if (r.text.empty())
+                return;
+            if (!out.empty() && out.back().format == r.format)
+                out.back().text += r.text;
+            else
+                out.push_back(std::move(r));
+        };
+        for (const TextRun& r : p.runs) {
+            const size_t rs = pos, re = pos + r.text.size();
+            const size_t a = std::clamp(begin, rs, re), z = std::clamp(end, rs, re);
+            if (a >= z) {
+                add(r);
+            } else {
+                add({r.text.substr(0, a - rs), r.format});
+                TextRun mid{r.text.substr(a - rs, z - a), r.format};
+                change.Apply(mid.format);
+                add(std::move(mid));
+                add({r.text.substr(z - rs), r.format});
+            }
+            pos = re;
+        }
+        p.runs = std::move(out);
+        if (change.align && begin <= pos && end > start)
+            p.align = *change.align;
+        pos += 1;
+    }
+}
+
+void SetObjectFormat(Vm& vm, Object* o, const TextFormat& f, const EditTextCharacter& e,
+                     std::optional<TextParagraph::Align> align)
+{
+    vm.SetProperty(o, "font", Value(f.face.empty() ? std::string("Times New Roman") : f.face));
+    vm.SetProperty(o, "size", Value(f.size / 20.0));
+    vm.SetProperty(o, "color", Value(ColorNumber(f.color)));
+    vm.SetProperty(o, "bold", Value(f.bold));
+    vm.SetProperty(o, "italic", Value(f.italic));
+    vm.SetProperty(o, "underline", Value(f.underline));
+    vm.SetProperty(o, "align", align ? Value(AlignNames[int(*align) & 3]) : Value::Null());
+    vm.SetProperty(o, "leftMargin", Value(e.leftMargin / 20.0));
+    vm.SetProperty(o, "rightMargin", Value(e.rightMargin / 20.0));
+    vm.SetProperty(o, "indent", Value(e.indent / 20.0));
+    vm.SetProperty(o, "leading", Value(e.leading / 20.0));
+    vm.SetProperty(o, "blockIndent", Value(0));
+    vm.SetProperty(o, "bullet", Value(false));
+    vm.SetProperty(o, "url", Value(""));
+    vm.SetProperty(o, "target", Value(""));
+}
+
+Object* EmptyFormat(Vm& vm)
+{
     Object* o = vm.New(Object::Kind::Plain, vm.textFormatProto);
     Args none;
     MakeFormat(vm, o, none);
+    return o;
+}
+
+// getTextFormat([begin[, end]]): what the characters share; a property they differ in is null.
+Value GetFormat(Vm& vm, Object* self, Args& args)
+{
+    const EditTextCharacter* e = Definition(vm.FieldOf(self));
+    Object* o = EmptyFormat(vm);
     if (!e)
         return Value(o);
-    std::string font = "Times New Roman";
-    if (ActionTimeline* p = ParentOf(vm, self); p && e->fontId)
-        (void)p; // the font's name is not known to scripts yet beyond what they set
-    vm.SetProperty(o, "font", Value(font));
-    vm.SetProperty(o, "size", Value(e->height / 20.0));
-    vm.SetProperty(o, "color", Value(ColorNumber(e->color.value_or(Rgba{0, 0, 0, 255}))));
-    static const char* const aligns[] = {"left", "right", "center", "justify"};
-    vm.SetProperty(o, "align", Value(aligns[int(e->align) & 3]));
-    vm.SetProperty(o, "leftMargin", Value(e->leftMargin / 20.0));
-    vm.SetProperty(o, "rightMargin", Value(e->rightMargin / 20.0));
-    vm.SetProperty(o, "indent", Value(e->indent / 20.0));
-    vm.SetProperty(o, "leading", Value(e->leading / 20.0));
-    vm.SetProperty(o, "bold", Value(false));
-    vm.SetProperty(o, "italic", Value(false));
-    vm.SetProperty(o, "underline", Value(false));
+    const std::vector<TextParagraph> paragraphs = Paragraphs(*e);
+    const size_t length = PlainText(*e).size();
+    size_t begin = 0, end = 0;
+    if (!Range(vm, args, std::min<size_t>(args.size(), 2), length, begin, end))
+        return Value(o);
+    std::vector<const TextFormat*> formats;
+    std::vector<TextParagraph::Align> aligns;
+    size_t pos = 0;
+    for (const TextParagraph& p : paragraphs) {
+        const size_t start = pos;
+        for (const TextRun& r : p.runs) {
+            const size_t rs = pos, re = pos + r.text.size();
+            if (std::max(begin, rs) < std::min(end, re) || (begin == end && begin >= rs && begin < re))
+                formats.push_back(&r.format);
+            pos = re;
+        }
+        if (begin <= pos && (end > start || begin == start))
+            aligns.push_back(p.align);
+        pos += 1;
+    }
+    const TextFormat base = BaseFormat(*e);
+    if (formats.empty())
+        formats.push_back(&base);
+    SetObjectFormat(vm, o, *formats.front(), *e,
+                    aligns.empty() ? std::optional(static_cast<TextParagraph::Align>(e->align)) : std::optional(aligns.front()));
+    auto differs = [&](auto member) {
+        for (const TextFormat* f : formats)
+            if (!(f->*member == formats.front()->*member))
+                return true;
+        return false;
+    };
+    if (differs(&TextFormat::face)) vm.SetProperty(o, "font", Value::Null());
+    if (differs(&TextFormat::size)) vm.SetProperty(o, "size", Value::Null());
+    if (differs(&TextFormat::color)) vm.SetProperty(o, "color", Value::Null());
+    if (differs(&TextFormat::bold)) vm.SetProperty(o, "bold", Value::Null());
+    if (differs(&TextFormat::italic)) vm.SetProperty(o, "italic", Value::Null());
+    if (differs(&TextFormat::underline)) vm.SetProperty(o, "underline", Value::Null());
+    for (TextParagraph::Align a : aligns)
+        if (a != aligns.front())
+            vm.SetProperty(o, "align", Value::Null());
     return Value(o);
 }
 
-// The field's format for all of its text (ranges are not kept apart: the field has one format).
+// getNewTextFormat(): the format text set later takes.
+Value GetNewFormat(Vm& vm, Object* self, Args&)
+{
+    const EditTextCharacter* e = Definition(vm.FieldOf(self));
+    Object* o = EmptyFormat(vm);
+    if (e)
+        SetObjectFormat(vm, o, BaseFormat(*e), *e, static_cast<TextParagraph::Align>(e->align));
+    return Value(o);
+}
+
+// setTextFormat([begin[, end],] format): the characters of the range take the format's non-null
+// properties; text set later takes the new text format instead.
 Value SetFormat(Vm& vm, Object* self, Args& args)
 {
     const FieldRef f = vm.FieldOf(self);
     const EditTextCharacter* old = Definition(f);
-    Value fmt;
-    for (const Value& a : args)
-        if (a.IsObject())
-            fmt = a;
-    if (!old || !fmt.IsObject())
-        return Value();
-    Field e = CopyEditText(*old);
-    auto given = [&](const char* name, Value& out) {
-        out = vm.GetProperty(fmt.object, name);
-        return !out.IsNullish();
-    };
-    Value v;
-    if (given("font", v))
-        if (ActionTimeline* p = ParentOf(vm, self))
-            if (uint16_t id = p->FontByName(vm.ToString(v)))
-                e->fontId = id;
-    if (given("size", v)) {
-        const double size = vm.ToNumber(v);
-        if (size > 0 && size < 3000)
-            e->height = uint16_t(std::lround(size * 20));
-    }
-    if (given("color", v))
-        e->color = NumberColor(vm, v);
-    if (given("align", v)) {
-        const std::string a = vm.ToString(v);
-        e->hasLayout = true;
-        e->align = a == "right" ? EditTextCharacter::Align::Right
-                   : a == "center" ? EditTextCharacter::Align::Center
-                   : a == "justify" ? EditTextCharacter::Align::Justify : EditTextCharacter::Align::Left;
-    }
-    auto margin = [&](const char* name, uint16_t& out) {
-        Value m;
-        if (given(name, m)) {
-            const double px = vm.ToNumber(m);
-            if (px >= 0 && px < 3000) {
-                out = uint16_t(std::lround(px * 20));
-                e->hasLayout = true;
-            }
+    size_t formatAt = args.size();
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i].IsObject()) {
+            formatAt = i;
+            break;
         }
-    };
-    margin("leftMargin", e->leftMargin);
-    margin("rightMargin", e->rightMargin);
-    margin("indent", e->indent);
+    if (!old || formatAt == args.size())
+        return Value();
+    const FormatChange change = ReadChange(vm, args[formatAt].object);
+    Field e = CopyEditText(*old);
+    std::vector<TextParagraph> paragraphs = Paragraphs(*e);
+    size_t begin = 0, end = 0;
+    if (!Range(vm, args, std::min<size_t>(formatAt, 2), PlainText(*e).size(), begin, end))
+        return Value();
+    ApplyRange(paragraphs, begin, end, change);
+    e->initialText = ParagraphsToHtml(paragraphs);
+    e->formatted = !e->html;
+    // margins belong to the field
+    if (change.leftMargin) e->leftMargin = *change.leftMargin;
+    if (change.rightMargin) e->rightMargin = *change.rightMargin;
+    if (change.indent) e->indent = *change.indent;
+    if (change.leftMargin || change.rightMargin || change.indent)
+        e->hasLayout = true;
+    FitToText(*e);
+    *f.character = e;
+    return Value();
+}
+
+// setNewTextFormat(format): the format of text set later; the text there keeps its look.
+Value SetNewFormat(Vm& vm, Object* self, Args& args)
+{
+    const FieldRef f = vm.FieldOf(self);
+    const EditTextCharacter* old = Definition(f);
+    if (!old || args.empty() || !args[0].IsObject())
+        return Value();
+    const FormatChange change = ReadChange(vm, args[0].object);
+    Field e = CopyEditText(*old);
+    if (!e->html && !e->formatted && !PlainText(*e).empty()) {
+        e->initialText = ParagraphsToHtml(Paragraphs(*e));
+        e->formatted = true;
+    }
+    if (change.face) {
+        ActionTimeline* p = ParentOf(vm, self);
+        if (uint16_t id = p ? p->FontByName(*change.face) : 0) {
+            e->fontId = id;
+            e->face.clear();
+        } else {
+            e->face = *change.face;
+        }
+    }
+    if (change.size) e->height = uint16_t(std::clamp(*change.size, 20.0, 60000.0));
+    if (change.color) e->color = *change.color;
+    if (change.bold) e->bold = *change.bold;
+    if (change.italic) e->italic = *change.italic;
+    if (change.underline) e->underline = *change.underline;
+    if (change.align) e->align = static_cast<EditTextCharacter::Align>(*change.align);
+    if (change.leftMargin) e->leftMargin = *change.leftMargin;
+    if (change.rightMargin) e->rightMargin = *change.rightMargin;
+    if (change.indent) e->indent = *change.indent;
+    e->hasLayout = e->hasLayout || change.align || change.leftMargin || change.rightMargin || change.indent;
     *f.character = e;
     return Value();
 }
@@ -434,9 +752,9 @@ void InstallTextField(Vm& vm)
     Object* ctor = vm.NewNative([](Vm&, Object* self, Args&) { return Value(self); }, vm.textFieldProto);
     Declare(vm, vm.textFieldProto, {
         {"getTextFormat", GetFormat},
-        {"getNewTextFormat", GetFormat},
+        {"getNewTextFormat", GetNewFormat},
         {"setTextFormat", SetFormat},
-        {"setNewTextFormat", SetFormat},
+        {"setNewTextFormat", SetNewFormat},
         {"removeTextField", RemoveField},
         {"getDepth", FieldDepth},
     });

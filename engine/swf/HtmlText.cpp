@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace swf {
@@ -279,6 +280,47 @@ std::string TextToUtf8(const std::string& raw, int swfVersion)
     std::string out;
     for (unsigned char c : raw)
         out += c < 0x80 ? std::string(1, char(c)) : Utf8(c);
+    return out;
+}
+
+std::string ParagraphsToHtml(const std::vector<TextParagraph>& paragraphs)
+{
+    static const char* const aligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+    auto escape = [](const std::string& t) {
+        std::string out;
+        for (char c : t) {
+            switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    };
+    std::string out;
+    for (const TextParagraph& p : paragraphs) {
+        out += "<P ALIGN=\"";
+        out += aligns[int(p.align) & 3];
+        out += "\">";
+        for (const TextRun& r : p.runs) {
+            char color[8];
+            std::snprintf(color, sizeof color, "#%02X%02X%02X", r.format.color.r, r.format.color.g, r.format.color.b);
+            out += "<FONT";
+            if (!r.format.face.empty())
+                out += " FACE=\"" + escape(r.format.face) + "\"";
+            char size[32];
+            std::snprintf(size, sizeof size, "%g", r.format.size / 20);
+            out += std::string(" SIZE=\"") + size + "\" COLOR=\"" + color + "\">";
+            std::string open, close;
+            if (r.format.bold) { open += "<B>"; close = "</B>" + close; }
+            if (r.format.italic) { open += "<I>"; close = "</I>" + close; }
+            if (r.format.underline) { open += "<U>"; close = "</U>" + close; }
+            out += open + escape(r.text) + close + "</FONT>";
+        }
+        out += "</P>";
+    }
     return out;
 }
 

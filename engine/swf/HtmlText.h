@@ -36,6 +36,10 @@ std::vector<TextParagraph> PlainTextParagraphs(const std::string& text, const Te
 std::vector<TextParagraph> HtmlTextParagraphs(const std::string& html, const TextFormat& format,
                                               TextParagraph::Align align);
 
+// Paragraphs back to markup HtmlTextParagraphs reads to the same runs: every run in a <FONT> with
+// its face (when named), size and colour, <B>, <I>, <U> where set.
+std::string ParagraphsToHtml(const std::vector<TextParagraph>& paragraphs);
+
 // One character code as UTF-8 (codes past U+10FFFF are taken as U+10FFFF).
 std::string Utf8(uint32_t code);
 

@@ -57,6 +57,7 @@ std::shared_ptr<EditTextCharacter> ReadDefineEditText(uint16_t id, Reader& r)
     const bool hasColor = f1 & 0x04, hasMaxLength = f1 & 0x02, hasFont = f1 & 0x01;
     const bool hasFontClass = f2 & 0x80;
     e->autoSize = f2 & 0x40;
+    e->autoSizeMode = e->autoSize ? EditTextCharacter::AutoSize::Left : EditTextCharacter::AutoSize::None;
     e->hasLayout = f2 & 0x20;
     e->noSelect = f2 & 0x10;
     e->border = f2 & 0x08;
@@ -107,6 +108,11 @@ std::shared_ptr<EditTextCharacter> CopyEditText(const EditTextCharacter& f)
     e->background = f.background;
     e->backgroundColor = f.backgroundColor;
     e->borderColor = f.borderColor;
+    e->formatted = f.formatted;
+    e->face = f.face;
+    e->bold = f.bold; e->italic = f.italic; e->underline = f.underline;
+    e->autoSizeMode = f.autoSizeMode;
+    e->scroll = f.scroll;
     return e;
 }
 

@@ -50,6 +50,14 @@ struct EditTextCharacter : Character {
     std::optional<bool> background;     // unset: as the border flag
     Rgba backgroundColor{255, 255, 255, 255};
     Rgba borderColor{0, 0, 0, 255};
+    // Formats scripts set: initialText holds markup made from formatted runs though the field is
+    // not HTML; the new text's format beyond the tag's (a face the movie has no font for, styles).
+    bool formatted = false;
+    std::string face;
+    bool bold = false, italic = false, underline = false;
+    enum class AutoSize : uint8_t { None, Left, Center, Right };
+    AutoSize autoSizeMode = AutoSize::None; // with autoSize; left when the tag set it
+    uint32_t scroll = 1;                     // the first line shown, from 1
 };
 
 // A field's definition copied for a script to change (the copy draws anew).

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <array>
 
 using namespace swf;
@@ -532,16 +535,13 @@ TEST(TextRender, FieldLinesWrapAtWordsBreakAtNewlinesAndSpaceByLeading)
 
 TEST(TextRender, DeviceFontNamesMapToInstalledFaces)
 {
-    // the three generic names and the usual Windows faces, each to its metric twin
-    struct Case { const char* face; const char* family; bool fixedPitch; };
-    for (const Case& c : {Case{"_sans", "Liberation Sans", false}, Case{"_serif", "Liberation Serif", false},
-                          Case{"_typewriter", "Liberation Mono", true}, Case{"Arial", "Liberation Sans", false},
-                          Case{"Times New Roman", "Liberation Serif", false},
-                          Case{"Courier New", "Liberation Mono", true}}) {
-        const QFontInfo info(DeviceFont(c.face, 240, false, false));
-        EXPECT_EQ(info.family().toStdString(), c.family) << c.face;
-        EXPECT_EQ(info.fixedPitch(), c.fixedPitch) << c.face;
-        EXPECT_EQ(info.pixelSize(), 240) << c.face; // twips as pixels: the shape is scaled afterwards
+    // every device name, generic or a Windows face, is drawn in Noto Sans, the face the
+    // reference pictures show device text in
+    ASSERT_TRUE(QFontDatabase::hasFamily("Noto Sans")) << "fonts-noto-core is in the setup list";
+    for (const char* face : {"_sans", "_serif", "_typewriter", "Arial", "Times New Roman", "Courier New", "Nonesuch"}) {
+        const QFontInfo info(DeviceFont(face, 240, false, false));
+        EXPECT_EQ(info.family().toStdString(), "Noto Sans") << face;
+        EXPECT_EQ(info.pixelSize(), 240) << face; // twips as pixels: the shape is scaled afterwards
     }
 
     // A field with no font draws its text in the default device font at 240 twips: capitals of
