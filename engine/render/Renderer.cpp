@@ -497,6 +497,18 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
                 ctx.edges.AddPath(path);
                 ctx.canvas->AddToMask(ctx.edges, true);
             }
+    } else if (obj.character->kind == Character::Kind::Video) {
+        // a video masks by its box
+        const auto& video = static_cast<const VideoStreamCharacter&>(*obj.character);
+        const double w = video.width * 20.0, h = video.height * 20.0;
+        ctx.edges.Clear();
+        ctx.edges.SetTransform(m * ctx.maskShift);
+        ctx.edges.MoveTo(QPointF(0, 0));
+        ctx.edges.LineTo(QPointF(w, 0));
+        ctx.edges.LineTo(QPointF(w, h));
+        ctx.edges.LineTo(QPointF(0, h));
+        ctx.edges.Close();
+        ctx.canvas->AddToMask(ctx.edges, false);
     } else if (obj.sprite) {
         if (obj.sprite->Drawing())
             if (const std::shared_ptr<const ShapeCharacter> drawn = obj.sprite->Drawing()->Shape())

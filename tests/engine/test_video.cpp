@@ -467,6 +467,36 @@ TEST(VideoDraw, MatrixColourTransformAndSmoothing)
     EXPECT_EQ(Outliers(plainHigh, low, 0), 0); // no smoothing: the same texels at any quality
 }
 
+TEST(VideoDraw, AVideoMasksByItsBox)
+{
+    // a 32 x 24 stream with no pictures at depth 1, masking depth 2: a red square over the stage
+    swftest::SwfWriter sw(8);
+    sw.Stage(0, 80 * 20, 0, 60 * 20);
+    sw.Tag(kDefineVideoStream, StreamBody(1, 0, 32, 24, 0, VideoStreamCharacter::H263));
+    swftest::ShapeBuilder sb(3, 1, 0);
+    sb.Rectangle(0, 0, 1600, 1200, -1, 1);
+    sw.Tag(32, swftest::DefineShapeBody(2, 3, swftest::Rect(0, 1600, 0, 1200), {swftest::SolidFill(255, 0, 0, 255, 3)},
+                                        {}, 1, 0, sb.Finish()));
+    swftest::Place2 mask;
+    mask.characterId = 1;
+    mask.matrix = swftest::TranslateMatrix(200, 80);
+    mask.clipDepth = 2;
+    sw.Tag(kPlaceObject2, swftest::PlaceObject2Body(mask));
+    swftest::Place2 square;
+    square.depth = 2;
+    square.characterId = 2;
+    square.matrix = swftest::IdentityMatrix();
+    sw.Tag(kPlaceObject2, swftest::PlaceObject2Body(square));
+    sw.ShowFrame().End();
+    Player player(DecodeMovie(sw.Build()));
+    const QImage image = Draw(player, {80, 60});
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool inside = x >= 10 && x < 42 && y >= 4 && y < 28;
+            ASSERT_EQ(image.pixel(x, y), inside ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
+        }
+}
+
 // ---- the corpus -------------------------------------------------------------------------------
 
 TEST(VideoCorpus, ReferencePicturesToTheLastBit)
