@@ -332,6 +332,11 @@ public:
         DisplayObject* obj = Placement();
         return obj ? &obj->colorTransform : nullptr;
     }
+    std::vector<Filter>* Filters() override
+    {
+        DisplayObject* obj = Placement();
+        return obj ? &obj->filters : nullptr;
+    }
     bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
     bool RemoveField(const std::string& name) override;
     uint16_t FontByName(const std::string& name) override;

@@ -1,0 +1,16 @@
+// The flash.filters classes, and a clip's filter records as the array its filters property gives.
+#pragma once
+#include "engine/script/Vm.h"
+
+#include <vector>
+
+namespace swf::script {
+
+void InstallFilters(Vm& vm);
+
+// Fresh filter objects for the records a clip holds (gradient filters have no class and are left out).
+Value FiltersToArray(Vm& vm, const std::vector<Filter>& filters);
+// The records for an array of filter objects; anything else in it is left out.
+std::vector<Filter> ArrayToFilters(Vm& vm, const Value& array);
+
+} // namespace swf::script
