@@ -1,6 +1,7 @@
 // Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
 // scripts, intervals), the timelines scripts steer, and the display-list changes they make.
 #include "engine/display/Player.h"
+#include "engine/script/FilterClasses.h"
 #include "engine/swf/FontRecords.h"
 
 #include <algorithm>
@@ -296,7 +297,7 @@ namespace {
 
 // A timeline as scripts see it; keeps its sprite alive while a script runs, even if a goto
 // takes it off the stage.
-class SpriteTimeline : public script::ActionTimeline {
+class SpriteTimeline : public script::ActionTimeline, public script::FilteredTimeline {
 public:
     SpriteTimeline(ScriptSession& session, SpriteInstance* sprite, std::shared_ptr<SpriteInstance> keep)
         : FSession(session), FSprite(sprite), FKeep(std::move(keep)) {}
@@ -332,7 +333,7 @@ public:
         DisplayObject* obj = Placement();
         return obj ? &obj->colorTransform : nullptr;
     }
-    std::vector<Filter>* Filters() override
+    std::vector<Filter>* Filters() override // FilteredTimeline
     {
         DisplayObject* obj = Placement();
         return obj ? &obj->filters : nullptr;

@@ -8,6 +8,14 @@ namespace swf::script {
 
 void InstallFilters(Vm& vm);
 
+// A timeline whose clip holds filter records: the player's clips are one as well.
+class FilteredTimeline {
+public:
+    virtual std::vector<Filter>* Filters() = 0; // the placement's records; null when it has none
+protected:
+    ~FilteredTimeline() = default;
+};
+
 // Fresh filter objects for the records a clip holds (gradient filters have no class and are left out).
 Value FiltersToArray(Vm& vm, const std::vector<Filter>& filters);
 // The records for an array of filter objects; anything else in it is left out.

@@ -309,7 +309,8 @@ int DisplayPropertyIndex(Vm& vm, const std::string& name)
 bool DisplayGet(Vm& vm, ActionTimeline* t, int index, Value& out)
 {
     if (index == kFilters) {
-        std::vector<Filter>* filters = t->Filters();
+        auto* filtered = dynamic_cast<FilteredTimeline*>(t);
+        std::vector<Filter>* filters = filtered ? filtered->Filters() : nullptr;
         out = FiltersToArray(vm, filters ? *filters : std::vector<Filter>{});
         return true;
     }
@@ -331,8 +332,9 @@ void DisplaySet(Vm& vm, ActionTimeline* t, int index, const Value& v)
 {
     switch (index) {
     case kFilters:
-        if (std::vector<Filter>* filters = t->Filters())
-            *filters = ArrayToFilters(vm, v);
+        if (auto* filtered = dynamic_cast<FilteredTimeline*>(t))
+            if (std::vector<Filter>* filters = filtered->Filters())
+                *filters = ArrayToFilters(vm, v);
         break;
     case kCacheAsBitmap: t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0); break;
     case kOpaqueBackground: {

@@ -85,7 +85,6 @@ public:
     virtual void StopDrag() {}
     // The colour transform of this timeline's placement (null for the root).
     virtual ColorTransform* Colors() { return nullptr; }
-    virtual std::vector<Filter>* Filters() { return nullptr; } // the placement's filter records
     // Text fields among this timeline's children, by instance name.
     virtual FieldRef Field(const std::string& /*name*/, bool /*caseSensitive*/) { return {}; }
     virtual bool CreateField(const std::string& /*name*/, int /*depth*/, const Rect& /*bounds*/) { return false; }
