@@ -3,6 +3,7 @@
 #include "engine/display/DrawnShape.h"
 #include "engine/display/Player.h"
 #include "engine/swf/Bitmap.h"
+#include "engine/script/FilterClasses.h"
 #include "engine/swf/FontRecords.h"
 
 #include <algorithm>
@@ -318,7 +319,7 @@ namespace {
 
 // A timeline as scripts see it; keeps its sprite alive while a script runs, even if a goto
 // takes it off the stage.
-class SpriteTimeline : public script::ActionTimeline {
+class SpriteTimeline : public script::ActionTimeline, public script::FilteredTimeline {
 public:
     SpriteTimeline(ScriptSession& session, SpriteInstance* sprite, std::shared_ptr<SpriteInstance> keep)
         : FSession(session), FSprite(sprite), FKeep(std::move(keep)) {}
@@ -385,6 +386,11 @@ public:
             else
                 obj->scrollRect.reset();
         }
+    }
+    std::vector<Filter>* Filters() override // FilteredTimeline
+    {
+        DisplayObject* obj = Placement();
+        return obj ? &obj->filters : nullptr;
     }
     bool CreateField(const std::string& name, int depth, const Rect& bounds) override;
     bool RemoveField(const std::string& name) override;

@@ -1,6 +1,7 @@
 // MovieClip: a timeline as an object. Its underscore properties read and write the display
 // object; its methods steer the playhead and change the display list. Stage and System too.
 #include "engine/script/DrawingApi.h"
+#include "engine/script/FilterClasses.h"
 #include "engine/script/Frame.h"
 #include "engine/script/InputClasses.h"
 
@@ -409,23 +410,37 @@ void GotoValue(Vm& vm, ActionTimeline* t, const Value& v, bool play, int bias)
 
 // The display properties of Flash 8 without an underscore, kept by the timeline under numbers
 // past the underscore ones. An opaque background of none reads as NaN there.
-constexpr int kCacheAsBitmap = 100, kOpaqueBackground = 101, kBlendMode = 102;
+constexpr int kCacheAsBitmap = 100, kOpaqueBackground = 101, kBlendMode = 102, kFilters = 103;
 const char* const kBlendModeNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
                                        "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
                                        "hardlight"};
 
 int DisplayPropertyIndex(Vm& vm, const std::string& name)
 {
-    const std::string k = vm.Key(name);
+    // every other member of a clip passes here too, so no strings are made for the test
+    auto same = [&](const char* property) {
+        size_t i = 0;
+        for (; property[i] && i < name.size(); ++i)
+            if (vm.caseSensitive ? name[i] != property[i]
+                                 : std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(property[i])))
+                return false;
+        return !property[i] && i == name.size();
+    };
     for (auto [property, index] : {std::pair{"cacheAsBitmap", kCacheAsBitmap}, std::pair{"opaqueBackground", kOpaqueBackground},
-                                   std::pair{"blendMode", kBlendMode}})
-        if (k == vm.Key(property))
+                                   std::pair{"blendMode", kBlendMode}, std::pair{"filters", kFilters}})
+        if (same(property))
             return index;
     return -1;
 }
 
-bool DisplayGet(ActionTimeline* t, int index, Value& out)
+bool DisplayGet(Vm& vm, ActionTimeline* t, int index, Value& out)
 {
+    if (index == kFilters) {
+        auto* filtered = dynamic_cast<FilteredTimeline*>(t);
+        std::vector<Filter>* filters = filtered ? filtered->Filters() : nullptr;
+        out = FiltersToArray(vm, filters ? *filters : std::vector<Filter>{});
+        return true;
+    }
     double v = 0;
     const bool known = t->GetProperty(index, v);
     switch (index) {
@@ -443,6 +458,11 @@ bool DisplayGet(ActionTimeline* t, int index, Value& out)
 void DisplaySet(Vm& vm, ActionTimeline* t, int index, const Value& v)
 {
     switch (index) {
+    case kFilters:
+        if (auto* filtered = dynamic_cast<FilteredTimeline*>(t))
+            if (std::vector<Filter>* filters = filtered->Filters())
+                *filters = ArrayToFilters(vm, v);
+        break;
     case kCacheAsBitmap: t->SetProperty(index, vm.ToBoolean(v) ? 1 : 0); break;
     case kOpaqueBackground: {
         // null or undefined takes the background away; anything else is a colour
@@ -477,7 +497,7 @@ bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out)
     if (!t)
         return false;
     if (name[0] != '_')
-        return DisplayGet(t, DisplayPropertyIndex(vm, name), out);
+        return DisplayGet(vm, t, DisplayPropertyIndex(vm, name), out);
     const std::string k = vm.Key(name);
     if (k == "_parent" || k == "_PARENT") {
         ActionTimeline* p = t->Parent();

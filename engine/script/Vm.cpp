@@ -1,5 +1,6 @@
 // The object model: property access through prototypes, getters and setters, calls, the
 // collector, clip objects and target paths.
+#include "engine/script/FilterClasses.h"
 #include "engine/script/Frame.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallColor(*this);
     InstallGeom(*this);
     InstallSound(*this);
+    InstallFilters(*this);
 }
 
 Vm::~Vm()

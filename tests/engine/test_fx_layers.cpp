@@ -308,4 +308,109 @@ TEST(ClipDisplayProperties, DrawAsSet)
     EXPECT_EQ(diff.pixel(45, 25) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+// ---- flash.filters objects on a clip's filters property
+
+// new flash.filters.<cls>(args...) left on the stack
+void NewFilter(ActionBuilder& a, const char* cls, const std::vector<Push>& args)
+{
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        (*it)(a);
+    a.PushInt(int32_t(args.size())).PushString("flash").Op(aGetVariable).PushString("filters").Op(aGetMember);
+    a.PushString(cls).Op(0x53); // NewMethod
+}
+
+// mc.filters = [the filter made by make]
+void SetFilters(ActionBuilder& a, const std::function<void(ActionBuilder&)>& make, int count = 1)
+{
+    a.PushString("mc").Op(aGetVariable).PushString("filters");
+    make(a);
+    a.PushInt(count).Op(0x42).Op(0x4F); // InitArray, SetMember
+}
+
+// trace(mc.filters[0].<property>)
+void TraceFirst(ActionBuilder& a, const char* property)
+{
+    a.PushString("mc").Op(aGetVariable).PushString("filters").Op(aGetMember).PushInt(0).Op(aGetMember);
+    a.PushString(property).Op(aGetMember).Op(aTrace);
+}
+
+struct FilterObjectCase {
+    const char* name;
+    const char* cls;
+    std::vector<Push> args;
+    std::vector<const char*> properties;
+    std::vector<std::string> traces;
+};
+
+class FilterObjects : public testing::TestWithParam<FilterObjectCase> {};
+
+TEST_P(FilterObjects, SurviveTheTripThroughTheClip)
+{
+    // set on the clip as a record, read back as a fresh object: what the record keeps comes back
+    const FilterObjectCase& c = GetParam();
+    ActionBuilder a;
+    SetFilters(a, [&](ActionBuilder& b) { NewFilter(b, c.cls, c.args); });
+    for (const char* property : c.properties)
+        TraceFirst(a, property);
+    swf::Player player(ScriptedMovie(a.Finish()));
+    EXPECT_EQ(player.TraceOutput(), c.traces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, FilterObjects, testing::Values(
+    FilterObjectCase{"Blur", "BlurFilter", {Number(8), Number(2.5), Number(3)}, {"blurX", "blurY", "quality"}, {"8", "2.5", "3"}},
+    // the defaults where arguments are missing; alpha keeps whole 255ths
+    FilterObjectCase{"DropShadowDefaults", "DropShadowFilter", {}, {"distance", "angle", "color", "alpha", "blurX", "hideObject"},
+                     {"4", "45", "0", "1", "4", "false"}},
+    FilterObjectCase{"DropShadowGiven", "DropShadowFilter",
+                     {Number(10), Number(90), Number(0xFF0000), Number(0.5), Number(2), Number(3), Number(1.5), Number(2),
+                      Flag(true), Flag(false), Flag(true)},
+                     {"distance", "angle", "color", "alpha", "strength", "quality", "inner", "hideObject"},
+                     {"10", "90", "16711680", "0.501960784313725", "1.5", "2", "true", "true"}},
+    FilterObjectCase{"Glow", "GlowFilter", {Number(0x00FF00)}, {"color", "blurX", "strength", "knockout"}, {"65280", "6", "2", "false"}},
+    FilterObjectCase{"BevelFull", "BevelFilter",
+                     {Number(4), Number(45), Number(0xFFFFFF), Number(1), Number(0), Number(1), Number(4), Number(4),
+                      Number(1), Number(1), Text("full")},
+                     {"type", "highlightColor", "shadowColor"}, {"full", "16777215", "0"}},
+    FilterObjectCase{"BevelOuter", "BevelFilter", {Number(4), Number(45), Number(0xFFFFFF), Number(1), Number(0), Number(1),
+                                                    Number(4), Number(4), Number(1), Number(1), Text("outer")},
+                     {"type"}, {"outer"}},
+    // blurs past what a player allows are cut
+    FilterObjectCase{"HugeBlurCut", "BlurFilter", {Number(1e9), Number(-5)}, {"blurX", "blurY"}, {"255", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilterObjects, ArrayKeepsOnlyFilters)
+{
+    // numbers and plain objects are no filters: the clip's list keeps the one filter given
+    ActionBuilder a;
+    SetFilters(a, [](ActionBuilder& b) {
+        b.PushInt(1).PushString("x").PushInt(0).PushInt(1).Op(0x43); // 1 and a plain object
+        NewFilter(b, "BlurFilter", {});
+    }, 3);
+    a.PushString("mc").Op(aGetVariable).PushString("filters").Op(aGetMember).PushString("length").Op(aGetMember).Op(aTrace);
+    // a filter clones itself into a fresh object of its class
+    a.PushInt(0);
+    NewFilter(a, "GlowFilter", {Number(0x0000FF)});
+    a.PushString("clone").Op(aCallMethod).PushString("color").Op(aGetMember).Op(aTrace);
+    swf::Player player(ScriptedMovie(a.Finish()));
+    EXPECT_EQ(player.TraceOutput(), (std::vector<std::string>{"1", "255"}));
+}
+
+TEST(FilterObjects, DrawAsSet)
+{
+    // a red drop shadow 5 px to the right of the sprite's squares, set from script
+    ActionBuilder a;
+    SetFilters(a, [](ActionBuilder& b) {
+        NewFilter(b, "DropShadowFilter", {Number(5), Number(0), Number(0xFF0000), Number(1), Number(1), Number(1)});
+    });
+    swf::Player player(ScriptedMovie(a.Finish()));
+    swf::RenderOptions o;
+    o.quality = swf::Quality::Low;
+    const QImage img = swf::RenderFrameImage(player, QSize(100, 100), o);
+    EXPECT_EQ(img.pixel(25, 25) & 0xFFFFFF, 0xFF0000u); // the red square itself
+    EXPECT_EQ(img.pixel(33, 25) & 0xFFFFFF, 0xFF0000u); // its shadow past its right edge
+    EXPECT_EQ(img.pixel(36, 25) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(73, 25) & 0xFFFFFF, 0xFF0000u); // the blue square's shadow
+    EXPECT_EQ(img.pixel(65, 25) & 0xFFFFFF, 0x0000FFu);
+}
+
 } // namespace
