@@ -173,6 +173,10 @@ void Player::ReplaceSelection(const std::string& utf8)
             continue;
         in += c;
     }
+    // a paste of megabytes stops where a script's strings stop
+    const int room = std::max(0, int(script::Limits::MaxStringLength / 4) - (length - (end - b)));
+    if (int(in.size()) > room)
+        in.resize(size_t(room));
     if (e.maxLength && *e.maxLength > 0) {
         const int room = std::max(0, int(*e.maxLength) - (length - (end - b)));
         if (int(in.size()) > room)

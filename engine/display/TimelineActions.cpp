@@ -1082,8 +1082,10 @@ void Player::RunEvents(const std::vector<EventCall>& calls)
             vm.Run(call.actions, *session.For(sprite));
         } else if (call.object) {
             script::Value handler = vm.GetProperty(call.object, call.handler);
+            // a handler's own actions (gotoAndPlay and the like) act on the timeline that
+            // defined it, not on the clip it was called for
             if (handler.IsObject() && handler.object->IsCallable())
-                vm.CallHandler(handler, script::Value(call.object), call.args, call.clip ? session.For(sprite) : nullptr);
+                vm.CallHandler(handler, script::Value(call.object), call.args);
         }
     }
     // The frame scripts of the frames the handlers' gotos landed on.
