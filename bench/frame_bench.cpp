@@ -5,7 +5,9 @@
 // screen.
 // With --corpus, every movie of the corpus manifest in turn, at 1920x1080 unless --size says
 // otherwise: one line each with the median picture time against half its frame interval, movies
-// that miss it marked, and a summary of the misses at the end.
+// that miss it marked, and a summary of the misses at the end. On a machine that others share,
+// the wall-clock times grow with its load; half the processor time (both cores drawing a
+// picture) is shown beside them as what an idle machine would take, and judged apart.
 //   frame_bench MOVIE.swf [REPEATS] [--size WxH] [--quality low|medium|high]
 //   frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH] [--quality low|medium|high] [--only TEXT]
 #include "engine/display/Player.h"
@@ -103,16 +105,21 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
         std::fprintf(stderr, "frame_bench: no manifest.tsv in %s\n", dir.c_str());
         return -1;
     }
-    std::printf("%dx%d %s, %d pictures each after the first; target: median within half the frame interval\n",
-                width, height, QualityName(options.quality), repeats);
-    std::printf("%-72s %7s %8s %8s %8s %8s %6s\n", "movie", "target", "median", "best", "cpu", "first", "");
+    double load[1] = {0};
+    if (getloadavg(load, 1) != 1)
+        load[0] = -1;
+    std::printf("%dx%d %s, %d pictures each after the first; target: median within half the frame interval; "
+                "load average %.2f\n",
+                width, height, QualityName(options.quality), repeats, load[0]);
+    std::printf("%-72s %7s %8s %8s %8s %8s %6s %8s %6s\n", "movie", "target", "median", "best", "cpu", "first", "",
+                "cpu/2", "");
     std::string line;
     std::getline(manifest, line); // the column names
     struct Miss {
         std::string path;
         double median, target;
     };
-    std::vector<Miss> misses;
+    std::vector<Miss> misses, idleMisses;
     int measured = 0, failed = 0;
     double slowest = 0;
     std::string slowestPath;
@@ -137,12 +144,15 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
         const bool miss = f.median > target;
         if (miss)
             misses.push_back({path, f.median, target});
+        const bool idleMiss = f.cpu / 2 > target;
+        if (idleMiss)
+            idleMisses.push_back({path, f.cpu / 2, target});
         if (f.median / target > slowest) {
             slowest = f.median / target;
             slowestPath = path;
         }
-        std::printf("%-72s %7.2f %8.2f %8.2f %8.2f %8.2f %6s\n", path.c_str(), target, f.median, f.best, f.cpu,
-                    f.first, miss ? "MISS" : "ok");
+        std::printf("%-72s %7.2f %8.2f %8.2f %8.2f %8.2f %6s %8.2f %6s\n", path.c_str(), target, f.median, f.best,
+                    f.cpu, f.first, miss ? "MISS" : "ok", f.cpu / 2, idleMiss ? "MISS" : "ok");
         std::fflush(stdout);
     }
     std::printf("\n%d movies drawn, %d not decoded; %zu miss half their frame interval", measured, failed,
@@ -151,6 +161,10 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
         std::printf("; slowest against its target: %s at %.2f of it", slowestPath.c_str(), slowest);
     std::printf("\n");
     for (const Miss& m : misses)
+        std::printf("  MISS %s: %.2f ms against %.2f ms (%.2f times)\n", m.path.c_str(), m.median, m.target,
+                    m.median / m.target);
+    std::printf("by half the processor time: %zu miss\n", idleMisses.size());
+    for (const Miss& m : idleMisses)
         std::printf("  MISS %s: %.2f ms against %.2f ms (%.2f times)\n", m.path.c_str(), m.median, m.target,
                     m.median / m.target);
     return int(misses.size());

@@ -255,6 +255,67 @@ __attribute__((target("avx2"))) void RadialPadWide(int x, int n, RowMap m, int32
 }
 #endif
 
+// The texel columns of an upright smoothed bitmap along a row, as BitmapSink finds them one pixel
+// at a time: for each pixel the column left of its centre, the weight of the one right of it
+// (0..255), and whether it reads the bitmap at all (u neither NaN nor far beyond it).
+struct TexelColumns {
+    int32_t column[256], weight[256], valid[256];
+};
+
+// Entries from .. to - 1, for the pixels x + from .. x + to - 1.
+inline void TexelColumnsBody(int x, int from, int to, double m11, double m21py, double dx, TexelColumns& out)
+{
+    for (int i = from; i < to; ++i) {
+        double u = m11 * (x + i + 0.5) + m21py + dx;
+        out.valid[i] = u == u && std::abs(u) <= 1e9;
+        if (!out.valid[i])
+            continue;
+        u -= 0.5;
+        const int ix = int(Floor(u));
+        out.column[i] = ix;
+        out.weight[i] = int32_t(uint32_t((u - ix) * 256));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels at a time with the same steps, unfused: the same entries.
+__attribute__((target("avx2"))) void TexelColumnsWide(int x, int n, double m11, double m21py, double dx,
+                                                      TexelColumns& out)
+{
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), far = _mm256_set1_pd(1e9), steps = _mm256_set1_pd(256.0);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d u =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, _mm256_add_pd(_mm256_cvtepi32_pd(xi), half)), b), c);
+        // |u| <= 1e9 is false for a NaN, as the scalar test is
+        const __m256d ok = _mm256_cmp_pd(_mm256_andnot_pd(sign, u), far, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(ok) != 0xF) {
+            TexelColumnsBody(x, i, i + 4, m11, m21py, dx, out);
+            continue;
+        }
+        const __m256d shifted = _mm256_sub_pd(u, half);
+        const __m256d fl = _mm256_floor_pd(shifted);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.column + i), _mm256_cvttpd_epi32(fl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.weight + i),
+                         _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(shifted, fl), steps)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.valid + i), _mm_set1_epi32(1));
+    }
+    TexelColumnsBody(x, i, n, m11, m21py, dx, out);
+}
+#endif
+
+void FindTexelColumns(int x, int n, double m11, double m21py, double dx, TexelColumns& out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return TexelColumnsWide(x, n, m11, m21py, dx, out);
+#endif
+    TexelColumnsBody(x, 0, n, m11, m21py, dx, out);
+}
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
@@ -535,20 +596,25 @@ struct BitmapSink final : SpanSink {
             const uint32_t* r0 = texelRow(iy);
             const uint32_t* r1 = texelRow(iy + 1);
             Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-                for (int x = a; x < b; ++x) {
-                    double u;
-                    if (!column(x, u))
-                        continue;
-                    u -= 0.5;
-                    const int ix = int(Floor(u));
-                    const uint32_t fx = uint32_t((u - ix) * 256);
-                    int c0 = ix, c1 = ix + 1;
-                    if (!(unsigned(ix) < unsigned(w - 1))) {
-                        c0 = Wrap(ix, w);
-                        c1 = Wrap(ix + 1, w);
+                TexelColumns columns;
+                for (int start = a; start < b; start += 256) {
+                    const int n = std::min(256, b - start);
+                    FindTexelColumns(start, n, m11, m21py, dx, columns);
+                    for (int i = 0; i < n; ++i) {
+                        if (!columns.valid[i])
+                            continue;
+                        const int ix = columns.column[i];
+                        const uint32_t fx = uint32_t(columns.weight[i]);
+                        int c0 = ix, c1 = ix + 1;
+                        if (!(unsigned(ix) < unsigned(w - 1))) {
+                            c0 = Wrap(ix, w);
+                            c1 = Wrap(ix + 1, w);
+                        }
+                        const uint32_t t00 = r0[c0], t10 = r0[c1], t01 = r1[c0], t11 = r1[c1];
+                        put(start + i, t00 == t10 && t00 == t01 && t00 == t11
+                                           ? t00
+                                           : Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy));
                     }
-                    const uint32_t t00 = r0[c0], t10 = r0[c1], t01 = r1[c0], t11 = r1[c1];
-                    put(x, t00 == t10 && t00 == t01 && t00 == t11 ? t00 : Mix(Mix(t00, t10, fx), Mix(t01, t11, fx), fy));
                 }
             });
             return;

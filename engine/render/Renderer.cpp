@@ -1078,10 +1078,12 @@ void CopyRow(const uint32_t* from, uint32_t* out, int n, bool over)
 
 // Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
 // is drawn band by band, by two threads each taking the next band not yet taken, so the samples
-// of a band stay in the cache while they are averaged; each thread has its own band pictures and
-// writes only its bands' rows. The bands share the cut edges of the picture, as the samples do.
-// A picture of one band draws its samples two at a time instead.
-constexpr int64_t BandPixels = 256 * 1024;
+// of a band are still in the cache while they are averaged; each thread has its own band pictures
+// and writes only its bands' rows. The bands share the cut edges and the layers of the picture, as
+// the samples do. A picture of one band draws its samples two at a time instead.
+// Smaller bands would walk the display list and set up its paints for each once more: a shape of
+// thousands of fills pays more for that than the cache gives back.
+constexpr int64_t BandPixels = 512 * 1024;
 // Beyond this many pixels in a band picture, two threads share the picture.
 constexpr int64_t SharedPixels = 200'000;
 

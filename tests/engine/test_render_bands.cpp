@@ -170,7 +170,7 @@ TEST_P(FullScreenFrame, BandsMatchTheFrameDrawnWhole)
         RenderOptions options;
         options.quality = q;
         const QImage full = RenderFrameImage(player, QSize(1920, 1080), options);
-        // windows of one band each, across several of the full picture's bands (136 rows at this width)
+        // windows of one band each, across several of the full picture's bands (273 rows at this width)
         // and at its edges
         for (const QRect window : {QRect(800, 120, 320, 700), QRect(0, 780, 360, 300), QRect(1500, 0, 420, 150)}) {
             SCOPED_TRACE(std::string(q == Quality::High ? "high" : "low") + " window at " +
