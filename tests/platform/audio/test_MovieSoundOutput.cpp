@@ -250,8 +250,8 @@ Match BestCorrelation(const std::vector<float>& rec, const std::vector<float>& r
     return best;
 }
 
-// A movie of kFrames frames at 10 fps whose stream sound is a stereo 440 Hz tone in ADPCM, as
-// ffmpeg encodes it (one FLV audio tag a block).
+// A movie whose stream sound is a stereo 440 Hz tone in ADPCM as ffmpeg encodes it, one FLV audio
+// tag a block: 4096 samples at 22,050 Hz, so about 5.38 frames a second.
 std::optional<fs::path> AdpcmMovie(const fs::path& dir)
 {
     const fs::path flv = dir / "tone.flv";
@@ -260,8 +260,8 @@ std::optional<fs::path> AdpcmMovie(const fs::path& dir)
         return std::nullopt;
     const Bytes f = ReadFileBytes(flv);
     SwfWriter w(6);
-    w.FrameRate(kFps);
-    w.SoundStreamHead(kAdpcm, 2, true, true, 2205);
+    w.FrameRate(5, 98);
+    w.SoundStreamHead(kAdpcm, 2, true, true, 4096);
     size_t pos = 9 + 4, blocks = 0;
     while (pos + 11 <= f.size()) {
         const size_t size = size_t(f[pos + 1]) << 16 | size_t(f[pos + 2]) << 8 | f[pos + 3];
@@ -286,12 +286,13 @@ public:
         if (!HaveProgram("pulseaudio") || !HaveProgram("parec"))
             return;
         const std::string socket = (dir / "native").string();
-        RunCommand("cd " + ShellQuote(dir.string()) + " && HOME=" + ShellQuote(dir.string()) +
+        // The pid file goes into dir by its full path: the background job's cd is its own.
+        RunCommand("(cd " + ShellQuote(dir.string()) + " && HOME=" + ShellQuote(dir.string()) +
                    " PULSE_RUNTIME_PATH=" + ShellQuote(dir.string()) +
-                   " setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no"
+                   " exec setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no"
                    " --load='module-null-sink sink_name=test'"
                    " --load='module-native-protocol-unix socket=" + socket + " auth-anonymous=1'"
-                   " > pulse.log 2>&1 & echo $! > pulse.pid");
+                   " > pulse.log 2>&1) & echo $! > " + ShellQuote((dir / "pulse.pid").string()));
         FServer = "unix:" + socket;
         for (int i = 0; i < 50 && !FReady; ++i) {
             FReady = RunCommand("PULSE_SERVER=" + FServer + " pactl info >/dev/null 2>&1").has_value();
@@ -312,9 +313,10 @@ public:
     // seconds: the first samples can come that late, so playing before them loses the start.
     bool Record(const fs::path& file)
     {
-        RunCommand("cd " + ShellQuote(FDir.string()) + " && setsid parec --server=" + FServer +
+        RunCommand("(cd " + ShellQuote(FDir.string()) + " && exec setsid parec --server=" + FServer +
                    " --device=test.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 " +
-                   ShellQuote(file.string()) + " > parec.log 2>&1 & echo $! > parec.pid");
+                   ShellQuote(file.string()) + " > parec.log 2>&1) & echo $! > " +
+                   ShellQuote((FDir / "parec.pid").string()));
         for (int i = 0; i < 400; ++i) {
             std::error_code ec;
             if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
@@ -328,6 +330,13 @@ public:
     void StopRecording() { Kill("parec.pid"); }
 
 private:
+    // Running, not just a zombie nobody reaped.
+    static bool Alive(pid_t pid)
+    {
+        const auto stat = RunCommand("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
+        const size_t paren = stat ? stat->rfind(") ") : std::string::npos;
+        return paren != std::string::npos && paren + 2 < stat->size() && (*stat)[paren + 2] != 'Z';
+    }
     void Signal(const char* pidFile, int sig)
     {
         const auto text = RunCommand("cat " + ShellQuote((FDir / pidFile).string()) + " 2>/dev/null");
@@ -341,7 +350,9 @@ private:
             const pid_t pid = pid_t(std::atol(text->c_str()));
             if (pid > 1) {
                 kill(pid, SIGTERM);
-                waitpid(pid, nullptr, WNOHANG);
+                // Gone before the next recording starts (its file is read at once).
+                for (int i = 0; i < 100 && Alive(pid); ++i)
+                    usleep(10000);
             }
             fs::remove(FDir / pidFile);
         }
@@ -377,10 +388,8 @@ TEST(SoundServerOutput, PlayedMovieSoundMatchesTheReferenceDecode)
     // Each movie with what ffmpeg decodes for reference: the movie itself, or the ADPCM's FLV.
     const std::pair<fs::path, fs::path> movies[] = {
         {*corpus / "ffmpeg/testsrc_mjpeg_mp3.swf", *corpus / "ffmpeg/testsrc_mjpeg_mp3.swf"},
-        {StreamMovie(made.Path()), made / "stream.swf"}};
-    // The ADPCM movie (AdpcmMovie) records with a correlation of only 0.65 here while its decode
-    // matches ffmpeg's sample for sample: not understood yet, so not among the cases.
-    (void)adpcm;
+        {StreamMovie(made.Path()), made / "stream.swf"},
+        {*adpcm, made / "tone.flv"}};
     int n = 0;
     for (const auto& [movie, source] : movies) {
         SCOPED_TRACE(movie.string());
