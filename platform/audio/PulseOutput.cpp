@@ -47,12 +47,12 @@ bool TPulseOutput::Start(Source source)
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(FRate);
     spec.channels = 2;
-    // A short queue keeps what is heard close to what was mixed: about 60 ms. Playback starts
-    // as soon as the first chunk is there rather than when the queue is full.
+    // A short queue keeps what is heard close to what was mixed: about 60 ms. The writer fills it
+    // at once, so waiting for a full queue before playing costs nothing and rides out a late chunk.
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(FRate * 4 * 60 / 1000);
-    attr.prebuf = uint32_t(kChunkFrames * 4);
+    attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(kChunkFrames * 4);
     attr.fragsize = uint32_t(-1);
     int err = 0;

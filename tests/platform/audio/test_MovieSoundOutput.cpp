@@ -250,12 +250,13 @@ Match BestCorrelation(const std::vector<float>& rec, const std::vector<float>& r
     return best;
 }
 
-// A movie whose stream sound is a stereo 440 Hz tone in ADPCM as ffmpeg encodes it, one FLV audio
+// A movie whose stream sound is stereo pink noise in ADPCM as ffmpeg encodes it, one FLV audio
 // tag a block: 4096 samples at 22,050 Hz, so about 5.38 frames a second.
 std::optional<fs::path> AdpcmMovie(const fs::path& dir)
 {
     const fs::path flv = dir / "tone.flv";
-    if (!RunCommand("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=22050 -t 4 -ac 2 "
+    // Noise, not a tone: a tone matches itself a period later, which would hide where it starts.
+    if (!RunCommand("ffmpeg -v error -y -f lavfi -i anoisesrc=d=4:c=pink:r=22050:a=0.3:seed=7 -ac 2 "
                     "-c:a adpcm_swf " + ShellQuote(flv.string()) + " 2>&1"))
         return std::nullopt;
     const Bytes f = ReadFileBytes(flv);
@@ -308,9 +309,10 @@ public:
     }
     bool Ready() const { return FReady; }
     const std::string& Server() const { return FServer; }
-    // Starts recording the null sink; true once samples arrive. The null sink renders in blocks
-    // of the latency its clients ask for, and until parec's request takes effect that is two
-    // seconds: the first samples can come that late, so playing before them loses the start.
+    // Starts recording the null sink; true once a steady 100 ms has arrived. The null sink renders
+    // in blocks of the latency its clients ask for, and until parec's request takes effect that is
+    // two seconds: the first samples can come that late, so playing before them loses the start,
+    // and the first ones come in a burst, which would misplace the first frame in the recording.
     bool Record(const fs::path& file)
     {
         RunCommand("(cd " + ShellQuote(FDir.string()) + " && exec setsid parec --server=" + FServer +
@@ -319,8 +321,11 @@ public:
                    ShellQuote((FDir / "parec.pid").string()));
         for (int i = 0; i < 400; ++i) {
             std::error_code ec;
-            if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
-                return true;
+            if (fs::exists(file, ec) && fs::file_size(file, ec) > 0) {
+                const auto first = fs::file_size(file, ec);
+                usleep(100000);
+                return fs::file_size(file, ec) > first;
+            }
             usleep(10000);
         }
         return false;
