@@ -47,11 +47,12 @@ bool TPulseOutput::Start(Source source)
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = uint32_t(FRate);
     spec.channels = 2;
-    // A short queue keeps what is heard close to what was mixed: about 60 ms. The writer fills it
-    // at once, so waiting for a full queue before playing costs nothing and rides out a late chunk.
+    // A short queue keeps what is heard close to what was mixed (the picture allows for it, and a
+    // stop flushes it); 120 ms rides out a writer the scheduler holds back on a busy machine. The
+    // writer fills it at once, so waiting for a full queue before playing costs nothing.
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(FRate * 4 * 60 / 1000);
+    attr.tlength = uint32_t(FRate * 4 * 120 / 1000);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(kChunkFrames * 4);
     attr.fragsize = uint32_t(-1);
