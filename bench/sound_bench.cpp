@@ -113,8 +113,12 @@ int Drift(int argc, char** argv, int seconds)
     QObject::connect(&device, &QTimer::timeout, [&] {
         if (!fake || !fake->Running())
             return;
-        if (!clock.isValid())
+        if (!clock.isValid()) {
             clock.start();
+            // The movie's own length from its first sound on (loading a long movie takes a while
+            // on a busy machine, which the limit must not count).
+            QTimer::singleShot((seconds + 3) * 1000, &app, &QApplication::quit);
+        }
         const int64_t due = clock.elapsed() * 44100 / 1000;
         if (due > pulled) {
             buffer.resize(size_t(due - pulled) * 2);
@@ -126,7 +130,7 @@ int Drift(int argc, char** argv, int seconds)
             worst = std::max(worst, std::abs(heard - flash.CurrentFrame()));
     });
     device.start(10);
-    QTimer::singleShot((seconds + 3) * 1000, &app, &QApplication::quit);
+    QTimer::singleShot((2 * seconds + 120) * 1000, &app, &QApplication::quit); // never started: give up
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
         if (flash.ReadyState() == 4 && flash.CurrentFrame() >= frames)

@@ -3,6 +3,8 @@
 #include "common/PrnFrm.h"
 #include "common/SWFFile.h"
 #include "platform/flash/ShockwaveFlash.h"
+
+#include <QStatusBar>
 #include "platform/vcl/AccessibleNames.h"
 #include "platform/vcl/ErrorReport.h"
 #include "player/PlayerAboutDlg.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
@@ -174,6 +177,18 @@ TReelstage_Main::TReelstage_Main(const QStringList& arguments, QWidget* parent)
     Flash->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(Flash);
     setCentralWidget(Panel1);
+    // Reelstage shows no status bar of its own: one appears for the message that movies play
+    // without sound (sent once), and goes once the message has been read.
+    connect(Flash, &TShockwaveFlash::SoundUnavailable, this, [this](const QString& reason) {
+        QStatusBar* bar = statusBar();
+        bar->setObjectName(QStringLiteral("StatusBar1"));
+        connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& text) {
+            if (text.isEmpty())
+                bar->hide();
+        });
+        bar->show();
+        bar->showMessage(reason, 15000);
+    });
     Panel1->installEventFilter(this);
 
     CreateMenus();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <cmath>
 #include <cstring>
@@ -218,13 +219,18 @@ size_t FirstSound(const std::vector<float>& s)
     return s.size();
 }
 
-// The best normalised cross-correlation of a window of ref against rec, near where each starts.
-double BestCorrelation(const std::vector<float>& rec, const std::vector<float>& ref, size_t window)
+// The best normalised cross-correlation of a window of ref against rec, near where each starts,
+// and where in rec the reference's first sample falls at that best match.
+struct Match {
+    double correlation = 0;
+    long refStartInRec = 0;
+};
+Match BestCorrelation(const std::vector<float>& rec, const std::vector<float>& ref, size_t window)
 {
     const size_t r0 = FirstSound(ref), c0 = FirstSound(rec);
+    Match best;
     if (r0 + window > ref.size() || c0 >= rec.size())
-        return 0;
-    double best = 0;
+        return best;
     for (long shift = -4410; shift <= 4410; ++shift) {
         const long start = long(c0) + shift;
         if (start < 0 || size_t(start) + window > rec.size())
@@ -236,10 +242,41 @@ double BestCorrelation(const std::vector<float>& rec, const std::vector<float>& 
             aa += a * a;
             bb += b * b;
         }
-        if (aa > 0 && bb > 0)
-            best = std::max(best, ab / std::sqrt(aa * bb));
+        if (aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) > best.correlation) {
+            best.correlation = ab / std::sqrt(aa * bb);
+            best.refStartInRec = start - long(r0);
+        }
     }
     return best;
+}
+
+// A movie whose stream sound is stereo pink noise in ADPCM as ffmpeg encodes it, one FLV audio
+// tag a block: 4096 samples at 22,050 Hz, so about 5.38 frames a second.
+std::optional<fs::path> AdpcmMovie(const fs::path& dir)
+{
+    const fs::path flv = dir / "tone.flv";
+    // Noise, not a tone: a tone matches itself a period later, which would hide where it starts.
+    if (!RunCommand("ffmpeg -v error -y -f lavfi -i anoisesrc=d=4:c=pink:r=22050:a=0.3:seed=7 -ac 2 "
+                    "-c:a adpcm_swf " + ShellQuote(flv.string()) + " 2>&1"))
+        return std::nullopt;
+    const Bytes f = ReadFileBytes(flv);
+    SwfWriter w(6);
+    w.FrameRate(5, 98);
+    w.SoundStreamHead(kAdpcm, 2, true, true, 4096);
+    size_t pos = 9 + 4, blocks = 0;
+    while (pos + 11 <= f.size()) {
+        const size_t size = size_t(f[pos + 1]) << 16 | size_t(f[pos + 2]) << 8 | f[pos + 3];
+        if (f[pos] == 8 && size > 1 && pos + 11 + size <= f.size()) {
+            w.SoundStreamBlock(Bytes(f.begin() + long(pos) + 12, f.begin() + long(pos + 11 + size)));
+            w.ShowFrame();
+            ++blocks;
+        }
+        pos += 11 + size + 4;
+    }
+    w.FrameCount(uint16_t(blocks)).End();
+    const fs::path file = dir / "adpcm.swf";
+    w.WriteFile(file);
+    return file;
 }
 
 // A PulseAudio server of our own with a null sink named "test", for as long as the object lives.
@@ -250,12 +287,13 @@ public:
         if (!HaveProgram("pulseaudio") || !HaveProgram("parec"))
             return;
         const std::string socket = (dir / "native").string();
-        RunCommand("cd " + ShellQuote(dir.string()) + " && HOME=" + ShellQuote(dir.string()) +
+        // The pid file goes into dir by its full path: the background job's cd is its own.
+        RunCommand("(cd " + ShellQuote(dir.string()) + " && HOME=" + ShellQuote(dir.string()) +
                    " PULSE_RUNTIME_PATH=" + ShellQuote(dir.string()) +
-                   " setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no"
+                   " exec setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no"
                    " --load='module-null-sink sink_name=test'"
                    " --load='module-native-protocol-unix socket=" + socket + " auth-anonymous=1'"
-                   " > pulse.log 2>&1 & echo $! > pulse.pid");
+                   " > pulse.log 2>&1) & echo $! > " + ShellQuote((dir / "pulse.pid").string()));
         FServer = "unix:" + socket;
         for (int i = 0; i < 50 && !FReady; ++i) {
             FReady = RunCommand("PULSE_SERVER=" + FServer + " pactl info >/dev/null 2>&1").has_value();
@@ -265,20 +303,51 @@ public:
     }
     ~SoundServer()
     {
+        Signal("pulse.pid", SIGCONT);
         Kill("parec.pid");
         Kill("pulse.pid");
     }
     bool Ready() const { return FReady; }
     const std::string& Server() const { return FServer; }
-    void Record(const fs::path& file)
+    // Starts recording the null sink; true once a steady 100 ms has arrived. The null sink renders
+    // in blocks of the latency its clients ask for, and until parec's request takes effect that is
+    // two seconds: the first samples can come that late, so playing before them loses the start,
+    // and the first ones come in a burst, which would misplace the first frame in the recording.
+    bool Record(const fs::path& file)
     {
-        RunCommand("cd " + ShellQuote(FDir.string()) + " && setsid parec --server=" + FServer +
+        RunCommand("(cd " + ShellQuote(FDir.string()) + " && exec setsid parec --server=" + FServer +
                    " --device=test.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 " +
-                   ShellQuote(file.string()) + " > parec.log 2>&1 & echo $! > parec.pid");
+                   ShellQuote(file.string()) + " > parec.log 2>&1) & echo $! > " +
+                   ShellQuote((FDir / "parec.pid").string()));
+        for (int i = 0; i < 400; ++i) {
+            std::error_code ec;
+            if (fs::exists(file, ec) && fs::file_size(file, ec) > 0) {
+                const auto first = fs::file_size(file, ec);
+                usleep(100000);
+                return fs::file_size(file, ec) > first;
+            }
+            usleep(10000);
+        }
+        return false;
     }
+    // Pauses or resumes the server, as a stalled one would be.
+    void Stall(bool stalled) { Signal("pulse.pid", stalled ? SIGSTOP : SIGCONT); }
     void StopRecording() { Kill("parec.pid"); }
 
 private:
+    // Running, not just a zombie nobody reaped.
+    static bool Alive(pid_t pid)
+    {
+        const auto stat = RunCommand("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
+        const size_t paren = stat ? stat->rfind(") ") : std::string::npos;
+        return paren != std::string::npos && paren + 2 < stat->size() && (*stat)[paren + 2] != 'Z';
+    }
+    void Signal(const char* pidFile, int sig)
+    {
+        const auto text = RunCommand("cat " + ShellQuote((FDir / pidFile).string()) + " 2>/dev/null");
+        if (text && !text->empty() && std::atol(text->c_str()) > 1)
+            kill(pid_t(std::atol(text->c_str())), sig);
+    }
     void Kill(const char* pidFile)
     {
         const auto text = RunCommand("cat " + ShellQuote((FDir / pidFile).string()) + " 2>/dev/null");
@@ -286,7 +355,9 @@ private:
             const pid_t pid = pid_t(std::atol(text->c_str()));
             if (pid > 1) {
                 kill(pid, SIGTERM);
-                waitpid(pid, nullptr, WNOHANG);
+                // Gone before the next recording starts (its file is read at once).
+                for (int i = 0; i < 100 && Alive(pid); ++i)
+                    usleep(10000);
             }
             fs::remove(FDir / pidFile);
         }
@@ -298,10 +369,7 @@ private:
 
 } // namespace
 
-// Off until it is steady: run through CTest, the null sink's recording of the first movie comes out
-// about a second short (18,559 frames where a direct run records 47,241) and the correlation drops
-// to 0.72, while the second movie matches. Run it by hand with --gtest_also_run_disabled_tests.
-TEST(SoundServerOutput, DISABLED_PlayedMovieSoundMatchesTheReferenceDecode)
+TEST(SoundServerOutput, PlayedMovieSoundMatchesTheReferenceDecode)
 {
     const auto corpus = CorpusDir();
     if (!corpus || !HaveProgram("ffmpeg"))
@@ -318,21 +386,28 @@ TEST(SoundServerOutput, DISABLED_PlayedMovieSoundMatchesTheReferenceDecode)
     EXPECT_TRUE(volume.GetVolume(0, line));
     EXPECT_FALSE(line.VolumeDisabled);
 
-    struct Case { fs::path movie; };
     TempDir made;
-    // The stream movie of the fake tests, and the corpus's MP3 one.
-    const Case cases[] = {{*corpus / "ffmpeg/testsrc_mjpeg_mp3.swf"}, {StreamMovie(made.Path())}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.movie.string());
-        const fs::path rec = dir / "rec.raw", ref = dir / "ref.raw";
-        fs::remove(rec);
-        ASSERT_TRUE(RunCommand("ffmpeg -v error -y -i " + ShellQuote(c.movie.string()) +
+    const auto adpcm = AdpcmMovie(made.Path());
+    ASSERT_TRUE(adpcm);
+    // The corpus's MP3 stream, and PCM and ADPCM streams written here.
+    // Each movie with what ffmpeg decodes for reference: the movie itself, or the ADPCM's FLV.
+    const std::pair<fs::path, fs::path> movies[] = {
+        {*corpus / "ffmpeg/testsrc_mjpeg_mp3.swf", *corpus / "ffmpeg/testsrc_mjpeg_mp3.swf"},
+        {StreamMovie(made.Path()), made / "stream.swf"},
+        {*adpcm, made / "tone.flv"}};
+    int n = 0;
+    for (const auto& [movie, source] : movies) {
+        SCOPED_TRACE(movie.string());
+        const fs::path rec = dir / ("rec" + std::to_string(++n) + ".raw"), ref = dir / "ref.raw";
+        ASSERT_TRUE(RunCommand("ffmpeg -v error -y -i " + ShellQuote(source.string()) +
                                " -f s16le -ac 2 -ar 44100 " + ShellQuote(ref.string()) + " 2>&1"));
-        server.Record(rec);
-        Wait(300);
+        ASSERT_TRUE(server.Record(rec)) << "the recording never started";
         TShockwaveFlash flash;
-        flash.setMovie(QString::fromStdString(c.movie.string()));
+        flash.setMovie(QString::fromStdString(movie.string()));
         ASSERT_TRUE(WaitFor([&] { return flash.ReadyState() == 4; }, 5000));
+        // The first frame is shown now: where the recording is at this moment.
+        std::error_code ec;
+        const long firstFrameAt = long(fs::file_size(rec, ec) / 4);
         Wait(1500);
         EXPECT_TRUE(flash.SoundOutputAvailable());
         flash.Stop();
@@ -340,11 +415,30 @@ TEST(SoundServerOutput, DISABLED_PlayedMovieSoundMatchesTheReferenceDecode)
         server.StopRecording();
         const auto recorded = Left(ReadS16(rec));
         const auto expected = Left(ReadS16(ref));
-        ASSERT_GT(recorded.size(), 11025u) << "nothing recorded";
-        std::cout << "recorded " << recorded.size() << " frames, sound from " << FirstSound(recorded) << "\n";
-        const double corr = BestCorrelation(recorded, expected, 8820);
-        std::cout << c.movie.filename() << ": correlation " << corr << "\n";
-        EXPECT_GT(corr, 0.9);
+        ASSERT_GT(recorded.size(), 44100u) << "the recording is short";
+        const Match m = BestCorrelation(recorded, expected, 8820);
+        std::cout << movie.filename() << ": recorded " << recorded.size() << " frames, first frame at " << firstFrameAt
+                  << ", sound from " << m.refStartInRec << ", correlation " << m.correlation << "\n";
+        EXPECT_GT(m.correlation, 0.9);
+        // The sound starts with the first frame: within 100 ms (and not before it, beyond the
+        // recording's own 10 ms).
+        EXPECT_LE(m.refStartInRec - firstFrameAt, kRate / 10);
+        EXPECT_GE(m.refStartInRec - firstFrameAt, -kRate / 100);
+    }
+
+    // A server that stops answering: stopping the sound still returns at once.
+    {
+        TShockwaveFlash flash;
+        flash.setMovie(QString::fromStdString(StreamMovie(made.Path()).string()));
+        ASSERT_TRUE(WaitFor([&] { return flash.ReadyState() == 4; }, 5000));
+        Wait(200);
+        server.Stall(true);
+        Wait(300);
+        QElapsedTimer t;
+        t.start();
+        flash.Stop();
+        EXPECT_LT(t.elapsed(), 2 * TPulseOutput::StopWaitMs) << "stopping hung on the stalled server";
+        server.Stall(false);
     }
     qunsetenv("PULSE_SERVER");
 }
