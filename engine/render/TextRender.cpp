@@ -299,26 +299,29 @@ struct Line {
 
 QFont DeviceFont(const std::string& face, double size, bool bold, bool italic)
 {
-    // Serif and typewriter faces keep their kind; every other face is drawn in Noto Sans where it
-    // is installed, as the reference pictures of our corpus show device text. Without Noto, the
-    // metric twins of the usual faces.
+    // Every device face is drawn in Noto Sans where it is installed, as the reference pictures
+    // of our corpus show device text; else the metric twins of the usual faces.
     static const bool noto = QFontDatabase::hasFamily("Noto Sans");
-    static const bool notoSerif = QFontDatabase::hasFamily("Noto Serif");
     QString family = QString::fromStdString(face);
     QFont::StyleHint hint = QFont::SansSerif;
-    const bool serif = face == "_serif" || face == "Times New Roman" || face == "Times";
-    const bool typewriter = face == "_typewriter" || face == "Courier New" || face == "Courier";
-    if (serif) {
-        family = notoSerif ? "Noto Serif" : "Liberation Serif";
+    if (noto) {
+        family = "Noto Sans";
+    } else if (face == "_sans" || face.empty()) {
+        family = "Liberation Sans";
+    } else if (face == "_serif") {
+        family = "Liberation Serif";
         hint = QFont::Serif;
-    } else if (typewriter) {
+    } else if (face == "_typewriter") {
         family = "Liberation Mono";
         hint = QFont::TypeWriter;
-    } else if (noto) {
-        family = "Noto Sans";
-    } else if (face == "_sans" || face.empty() || face == "Arial" || face == "Helvetica" || face == "Verdana" ||
-               face == "Tahoma") {
+    } else if (face == "Arial" || face == "Helvetica" || face == "Verdana" || face == "Tahoma") {
         family = "Liberation Sans"; // metric twins of the usual Windows faces
+    } else if (face == "Times New Roman" || face == "Times") {
+        family = "Liberation Serif";
+        hint = QFont::Serif;
+    } else if (face == "Courier New" || face == "Courier") {
+        family = "Liberation Mono";
+        hint = QFont::TypeWriter;
     }
     QFont font(family);
     font.setStyleHint(hint);

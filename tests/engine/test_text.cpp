@@ -535,19 +535,13 @@ TEST(TextRender, FieldLinesWrapAtWordsBreakAtNewlinesAndSpaceByLeading)
 
 TEST(TextRender, DeviceFontNamesMapToInstalledFaces)
 {
-    // sans names and unknown ones are drawn in Noto Sans, the face the reference pictures show
-    // device text in; serif and typewriter names keep their kind
+    // every device name, generic or a Windows face, is drawn in Noto Sans, the face the
+    // reference pictures show device text in
     ASSERT_TRUE(QFontDatabase::hasFamily("Noto Sans")) << "fonts-noto-core is in the setup list";
-    const struct {
-        const char* face;
-        const char* family;
-    } cases[] = {{"_sans", "Noto Sans"},          {"Arial", "Noto Sans"},        {"Nonesuch", "Noto Sans"},
-                 {"_serif", "Noto Serif"},        {"Times New Roman", "Noto Serif"}, {"_typewriter", "Liberation Mono"},
-                 {"Courier New", "Liberation Mono"}};
-    for (const auto& c : cases) {
-        const QFontInfo info(DeviceFont(c.face, 240, false, false));
-        EXPECT_EQ(info.family().toStdString(), c.family) << c.face;
-        EXPECT_EQ(info.pixelSize(), 240) << c.face; // twips as pixels: the shape is scaled afterwards
+    for (const char* face : {"_sans", "_serif", "_typewriter", "Arial", "Times New Roman", "Courier New", "Nonesuch"}) {
+        const QFontInfo info(DeviceFont(face, 240, false, false));
+        EXPECT_EQ(info.family().toStdString(), "Noto Sans") << face;
+        EXPECT_EQ(info.pixelSize(), 240) << face; // twips as pixels: the shape is scaled afterwards
     }
 
     // A field with no font draws its text in the default device font at 240 twips: capitals of
