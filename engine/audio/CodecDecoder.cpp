@@ -12,7 +12,12 @@ namespace audio {
 
 namespace {
 
-constexpr uint8_t kNellymoser16k = 4, kNellymoser8k = 5, kNellymoser = 6, kSpeex = 11;
+constexpr uint8_t kNellymoser16k = 4, kNellymoser8k = 5, kNellymoser = 6, kALaw = 7, kMuLaw = 8, kSpeex = 11;
+
+bool IsNellymoser(uint8_t f)
+{
+    return f == kNellymoser16k || f == kNellymoser8k || f == kNellymoser;
+}
 // Nellymoser codes 256 samples in each 64-byte block; several blocks go in one packet.
 constexpr size_t kNellyBlock = 64, kNellyPacket = kNellyBlock * 16;
 // A hostile block cannot make a decoder spin: frames per packet are bounded.
@@ -74,7 +79,7 @@ struct CodecDecoder::State {
 
 bool CodecDecoder::Handles(uint8_t format)
 {
-    return format == kNellymoser16k || format == kNellymoser8k || format == kNellymoser || format == kSpeex;
+    return IsNellymoser(format) || format == kALaw || format == kMuLaw || format == kSpeex;
 }
 
 int CodecDecoder::RateOf(const swffile::TSoundFormat& format)
@@ -100,11 +105,14 @@ CodecDecoder::CodecDecoder(const swffile::TSoundFormat& format) : F(std::make_un
     }
     // libspeex's wrapper reads every frame of a block; the native decoder only its first.
     const AVCodec* codec = format.Format == kSpeex ? avcodec_find_decoder_by_name("libspeex") : nullptr;
+    const AVCodecID id = format.Format == kSpeex  ? AV_CODEC_ID_SPEEX
+                         : format.Format == kALaw ? AV_CODEC_ID_PCM_ALAW
+                         : format.Format == kMuLaw ? AV_CODEC_ID_PCM_MULAW
+                                                   : AV_CODEC_ID_NELLYMOSER;
     if (!codec)
-        codec = avcodec_find_decoder(format.Format == kSpeex ? AV_CODEC_ID_SPEEX : AV_CODEC_ID_NELLYMOSER);
+        codec = avcodec_find_decoder(id);
     if (!codec) {
-        F->problem = format.Format == kSpeex ? "no Speex decoder in this libavcodec"
-                                             : "no Nellymoser decoder in this libavcodec";
+        F->problem = std::string("no ") + avcodec_get_name(id) + " decoder in this libavcodec";
         return;
     }
     F->context = avcodec_alloc_context3(codec);
@@ -152,7 +160,7 @@ bool CodecDecoder::Feed(const uint8_t* data, size_t size, Pcm& out, std::string*
     };
     for (size_t at = 0; at < size; at += piece) {
         size_t n = std::min(piece, size - at);
-        if (F->format != kSpeex)
+        if (IsNellymoser(F->format))
             n -= n % kNellyBlock; // a cut-off block is dropped
         if (n == 0)
             break;

@@ -353,7 +353,7 @@ TEST(AudioMovie, CorpusMoviesWithSoundDecode)
         {"ffmpeg/testsrc_mjpeg_mp3.swf", true}, {"ffmpeg/testsrc_flv_mp3.swf", true},
         {"ffmpeg/testsrc_flv_mp3_22050_mono.swf", true}, {"ffmpeg/sine_mp3_audio_only.swf", true},
         {"ruffle-misc/avm1/sound/test.swf", true}, {"malformed/streamblock_short.swf", false},
-        {"malformed/definesound_short.swf", false}, {"ruffle-misc/audio/g711_event_alaw/test.swf", false}};
+        {"malformed/definesound_short.swf", false}, {"ruffle-misc/audio/g711_event_alaw/test.swf", true}};
     for (const auto& [name, decodable] : movies) {
         SCOPED_TRACE(name);
         if (!fs::exists(corpus / name))

@@ -1,4 +1,4 @@
-// Nellymoser and Speex, as event sounds and as stream blocks, against ffmpeg's decode of the same
+// Nellymoser, G.711 and Speex, as event sounds and as stream blocks, against ffmpeg's decode of the same
 // packets (ffmpeg writes both into FLV, one packet an audio tag).
 #include "engine/audio/MovieSound.h"
 #include "engine/audio/SoundDecode.h"
@@ -83,7 +83,7 @@ size_t FirstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>
 
 } // namespace
 
-TEST(SoundCodecs, NellymoserAndSpeexMatchTheReferenceDecoder)
+TEST(SoundCodecs, NellymoserSpeexAndG711MatchTheReferenceDecoder)
 {
     if (!HaveProgram("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
@@ -102,6 +102,9 @@ TEST(SoundCodecs, NellymoserAndSpeexMatchTheReferenceDecoder)
         {"Nellymoser 16 kHz (format 4)", "nellymoser", 16000, kNellymoser16, 0, 16000},
         {"Nellymoser 8 kHz (format 5)", "nellymoser", 8000, kNellymoser8, 0, 8000},
         {"Speex (format 11)", "libspeex", 16000, kSpeex, 1, 16000},
+        // G.711 plays at the rate the movie's header gives
+        {"G.711 A-law (format 7)", "pcm_alaw", 11025, kAlaw, 1, 11025},
+        {"G.711 mu-law (format 8)", "pcm_mulaw", 11025, kMulaw, 1, 11025},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +142,10 @@ TEST(SoundCodecs, NellymoserAndSpeexMatchTheReferenceDecoder)
             EXPECT_EQ(FirstDifference(track.pcm->samples, e.reference), e.reference.size());
         // Each frame's block starts where the samples of the packets before it end.
         EXPECT_EQ(track.frameStart[0], 0);
-        EXPECT_EQ(track.frameStart[2], int64_t(2 * e.reference.size() / e.packets.size()));
+        // (G.711 has a sample a byte, its packets of any length; the others a fixed count a packet.)
+        const bool g711 = c.format == kAlaw || c.format == kMulaw;
+        EXPECT_EQ(track.frameStart[2], int64_t(g711 ? e.packets[0].size() + e.packets[1].size()
+                                                    : 2 * e.reference.size() / e.packets.size()));
 
         ASSERT_EQ(bank->sounds.count(5), 1u);
         const audio::Pcm& event = *bank->sounds.at(5);
