@@ -256,14 +256,16 @@ struct RunFont {
     double size = 240;
     double Ascent() const
     {
+        // an embedded font's line metrics count in whole twips, cut down, so a baseline lands
+        // where the reference players put it (a quarter twip decides glyph-edge pixels of a mask)
         if (embedded)
-            return embedded->hasLayout ? embedded->ascent * size / embedded->EmSquare() : size * 0.9;
+            return embedded->hasLayout ? std::floor(embedded->ascent * size / embedded->EmSquare()) : size * 0.9;
         return QFontMetricsF(device).ascent();
     }
     double Descent() const
     {
         if (embedded)
-            return embedded->hasLayout ? embedded->descent * size / embedded->EmSquare() : size * 0.2;
+            return embedded->hasLayout ? std::floor(embedded->descent * size / embedded->EmSquare()) : size * 0.2;
         return QFontMetricsF(device).descent();
     }
     double Advance(char32_t c) const
