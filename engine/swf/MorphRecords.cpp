@@ -95,7 +95,18 @@ unsigned ReadCount(Reader& r)
 double Mix(double a, double b, double t) { return a + (b - a) * t; }
 int32_t MixI(int32_t a, int32_t b, double t) { return static_cast<int32_t>(std::lround(Mix(a, b, t))); }
 uint8_t MixC(uint8_t a, uint8_t b, double t) { return static_cast<uint8_t>(std::lround(Mix(a, b, t))); }
-Rgba MixRgba(Rgba a, Rgba b, double t) { return {MixC(a.r, b.r, t), MixC(a.g, b.g, t), MixC(a.b, b.b, t), MixC(a.a, b.a, t)}; }
+
+// Colour channels blend in whole ratio steps and drop the fraction: a third of the way from 255 to
+// 0 is 84, not 85, in the pictures the player draws.
+uint8_t MixChannel(uint8_t a, uint8_t b, double t)
+{
+    const int64_t ratio = std::clamp<int64_t>(std::llround(t * 65535), 0, 65535);
+    return static_cast<uint8_t>((a * (65535 - ratio) + b * ratio) / 65535);
+}
+Rgba MixRgba(Rgba a, Rgba b, double t)
+{
+    return {MixChannel(a.r, b.r, t), MixChannel(a.g, b.g, t), MixChannel(a.b, b.b, t), MixChannel(a.a, b.a, t)};
+}
 
 Matrix MixMatrix(const Matrix& a, const Matrix& b, double t)
 {

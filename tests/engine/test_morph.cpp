@@ -90,7 +90,7 @@ TEST(MorphRecords, ShapeBetweenStartAndEnd)
     const MorphShapeCharacter& m = Morph(*movie);
     struct Case { double t; Rect extent; Rgba fill; uint16_t lineWidth; };
     for (const Case& c : {Case{0, {0, 1000, 0, 1000}, {255, 0, 0, 255}, 20},
-                          Case{0.5, {250, 1750, 0, 1500}, {128, 0, 128, 255}, 40},
+                          Case{0.5, {250, 1750, 0, 1500}, {127, 0, 127, 255}, 40}, // colours drop the fraction
                           Case{1, {500, 2500, 0, 2000}, {0, 0, 255, 255}, 60},
                           Case{7, {500, 2500, 0, 2000}, {0, 0, 255, 255}, 60}}) { // beyond the end: the end
         Shape s = MorphShapeAt(m, c.t);
