@@ -428,7 +428,7 @@ struct GradientSink final : SpanSink {
                 const double px = x + i + 0.5;
                 const double u = m11 * px + m21py + dx;
                 const double v = m12 * px + m22py + dy;
-                out[i] = Index(Spread(Root(u * u + v * v) * inv, spread));
+                out[i] = FineIndex(Spread(Root(u * u + v * v) * inv, spread));
             }
             return;
         case GradientPaint::Kind::Focal:
@@ -440,12 +440,31 @@ struct GradientSink final : SpanSink {
                 const double px = x + i + 0.5;
                 const double u = m11 * px + m21py + dx;
                 const double v = m12 * px + m22py + dy;
-                out[i] = Index(Spread(Position(u, v), spread));
+                out[i] = FineIndex(Spread(Position(u, v), spread));
             }
             return;
         }
     }
     static int32_t Index(double t) { return std::clamp(int(t * 255 + 0.5), 0, 255); }
+    // A ramp position in 256ths of an entry, for the kinds drawn between entries (see Fine).
+    static int32_t FineIndex(double t) { return std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256); }
+    // Radial and focal gradients that repeat or reflect mix the two ramp entries around each position: their
+    // rings are wide and a step between entries shows.
+    bool Fine() const { return paint.kind != GradientPaint::Kind::Linear && paint.spread != Gradient::Spread::Pad; }
+    static uint32_t Between(const std::array<uint32_t, 256>& ramp, int32_t fine)
+    {
+        const size_t i = size_t(fine >> 8);
+        const uint32_t f = uint32_t(fine & 255);
+        if (f == 0 || i >= 255)
+            return ramp[i];
+        const uint32_t a = ramp[i], b = ramp[i + 1];
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+            out |= ((ca * (256 - f) + cb * f + 128) >> 8) << shift;
+        }
+        return out;
+    }
     // The ramp index of a padded radial gradient at squared radius q (gradient square units).
     static int32_t RadialIndex(double q)
     {
@@ -469,7 +488,7 @@ struct GradientSink final : SpanSink {
         // the row's share of the mapping, once per row; the sums keep their order per pixel
         const double m21py = m.m21() * py, m22py = m.m22() * py;
         const auto& ramp = paint.ramp;
-        const bool opaque = paint.opaque;
+        const bool opaque = paint.opaque, fine = Fine();
         Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
             // indices a chunk at a time, then the colours: the fill of large areas is most of a frame
             constexpr int Chunk = 256;
@@ -479,7 +498,10 @@ struct GradientSink final : SpanSink {
                 const int n = std::min(Chunk, b - x);
                 Indices(x, n, m21py, m22py, index, k);
                 uint32_t* out = row + x;
-                if (opaque) {
+                if (fine) {
+                    for (int i = 0; i < n; ++i)
+                        Put(out[i], Between(ramp, index[i]));
+                } else if (opaque) {
                     for (int i = 0; i < n; ++i)
                         out[i] = ramp[size_t(index[i])];
                 } else {
