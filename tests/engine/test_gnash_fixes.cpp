@@ -1,0 +1,121 @@
+// Faults of the object model the self-checking movies of the corpus showed, each pinned by a
+// frame script of a small movie and the trace output a player gives for it.
+#include "engine/display/Player.h"
+#include "tests/support/OneFrameMovie.h"
+#include "tests/support/SwfActions.h"
+#include "tests/support/SwfRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace swf;
+using swftest::ActionBuilder;
+using swftest::Bytes;
+
+namespace {
+
+// Tokens separated by spaces: 'text' (push; no spaces inside), numbers, true false null undef,
+// put:NAME (the value on the stack into a variable), and the operations of kOps.
+const std::map<std::string, uint8_t> kOps = {
+    {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
+    {"new", 0x40}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"add", 0x47}, {"eq", 0x49},
+    {"obj", 0x43}, {"arr", 0x42}, {"instanceof", 0x54}, {"not", 0x12}, {"tonum", 0x4A}, {"tostr", 0x4B},
+};
+
+Bytes Assemble(const std::string& script)
+{
+    ActionBuilder a;
+    size_t i = 0;
+    while (i < script.size()) {
+        if (script[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = script.find(' ', i);
+        if (end == std::string::npos)
+            end = script.size();
+        const std::string t = script.substr(i, end - i);
+        i = end;
+        if (t[0] == '\'') {
+            a.PushString(t.substr(1, t.size() - 2));
+        } else if (isdigit(static_cast<unsigned char>(t[0])) || (t[0] == '-' && t.size() > 1)) {
+            const double d = std::stod(t);
+            if (t.find_first_of(".e") == std::string::npos)
+                a.PushInt(int32_t(d));
+            else
+                a.PushDouble(d);
+        } else if (t == "true" || t == "false") {
+            a.PushBool(t == "true");
+        } else if (t.rfind("put:", 0) == 0) {
+            a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
+        } else if (t == "null") {
+            a.PushNull();
+        } else if (t == "undef") {
+            a.PushUndefined();
+        } else if (auto it = kOps.find(t); it != kOps.end()) {
+            a.Op(it->second);
+        } else {
+            ADD_FAILURE() << "unknown token " << t;
+        }
+    }
+    return swftest::Tag(12, a.Finish());
+}
+
+std::string Traced(const std::string& script, int version)
+{
+    Player p(swftest::Movie(Assemble(script), version));
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    return out;
+}
+
+struct Case {
+    const char* name;
+    int version;
+    std::string script;
+    const char* trace; // lines joined by |
+};
+
+void RunCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(Traced(c.script, c.version), c.trace) << c.name;
+}
+
+// A plain object made a broadcaster: `o`, with a listener `l` whose method `m` is trace.
+const std::string kBroadcaster = "0 obj put:o 'o' get 1 'AsBroadcaster' get 'initialize' callm pop "
+                                 "0 obj put:l 'l' get 'm' 'trace' get setm ";
+
+} // namespace
+
+TEST(GnashFixes, AsBroadcaster)
+{
+    RunCases({
+        {"IsAConstructorOfObjects", 8,
+         "'AsBroadcaster' get typeof trace 0 'AsBroadcaster' new 'AsBroadcaster' get instanceof trace "
+         "'AsBroadcaster' get 'initialize' getm typeof trace",
+         "function|true|function"},
+        {"InitializeGivesTheMethodsAndAnEmptyList", 8,
+         kBroadcaster + "'o' get '_listeners' getm 'length' getm trace "
+                        "'o' get 'addListener' getm 'AsBroadcaster' get 'addListener' getm eq trace "
+                        "'o' get '_listeners' getm 'Array' get instanceof trace",
+         "0|true|true"},
+        {"BroadcastCallsEachListenerWithTheArguments", 8,
+         kBroadcaster + "'l' get 1 'o' get 'addListener' callm trace "
+                        "'hello' 'm' 2 'o' get 'broadcastMessage' callm trace",
+         "true|hello|true"},
+        {"NobodyListeningGivesUndefined", 8, kBroadcaster + "'m' 1 'o' get 'broadcastMessage' callm trace", "undefined"},
+        {"AddedTwiceIsListedOnce", 8,
+         kBroadcaster + "'l' get 1 'o' get 'addListener' callm pop 'l' get 1 'o' get 'addListener' callm pop "
+                        "'o' get '_listeners' getm 'length' getm trace",
+         "1"},
+        {"PrimitivesMayBeListed", 8,
+         kBroadcaster + "3 1 'o' get 'addListener' callm trace 'o' get '_listeners' getm 'length' getm trace "
+                        "'3' 1 'o' get 'removeListener' callm trace 3 1 'o' get 'removeListener' callm trace "
+                        "'o' get '_listeners' getm 'length' getm trace",
+         "true|1|false|true|0"},
+        {"RemovingAnUnknownListenerIsFalse", 8, kBroadcaster + "'l' get 1 'o' get 'removeListener' callm trace", "false"},
+    });
+}
