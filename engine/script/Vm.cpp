@@ -47,6 +47,10 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallGeom(*this);
     InstallSound(*this);
     InstallFilters(*this);
+    // Every function holds its own `constructor`; those made before Function was there get it now.
+    for (Object* o : FObjects)
+        if (o->kind == Object::Kind::Function && !o->Own(Key("constructor")))
+            Define(o, "constructor", Value(functionCtor));
 }
 
 Vm::~Vm()
@@ -84,6 +88,8 @@ Object* Vm::New(Object::Kind kind, Object* proto)
     o->proto = proto;
     FObjects.push_back(o);
     ++FAllocated;
+    if (kind == Object::Kind::Function && functionCtor)
+        Define(o, "constructor", Value(functionCtor));
     return o;
 }
 

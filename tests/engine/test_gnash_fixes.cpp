@@ -119,3 +119,25 @@ TEST(GnashFixes, AsBroadcaster)
         {"RemovingAnUnknownListenerIsFalse", 8, kBroadcaster + "'l' get 1 'o' get 'removeListener' callm trace", "false"},
     });
 }
+
+TEST(GnashFixes, OwnProtoAndConstructor)
+{
+    RunCases({
+        {"AnObjectWithAPrototypeOwnsProto", 6,
+         "'__proto__' 1 0 obj 'hasOwnProperty' callm trace "
+         "'__proto__' 1 'Object' get 'prototype' getm 'hasOwnProperty' callm trace "
+         "'__proto__' 1 'Object' get 'hasOwnProperty' callm trace",
+         "true|false|true"},
+        {"ProtoSetToNothingIsNoLongerOwned", 6,
+         "0 obj put:o 'o' get '__proto__' null setm "
+         "'__proto__' 'o' get 2 'Object' get 'prototype' getm 'hasOwnProperty' getm 'call' callm trace",
+         "false"},
+        {"BuiltInFunctionsOwnConstructor", 6,
+         "'constructor' 1 'Object' get 'hasOwnProperty' callm trace "
+         "'constructor' 1 'Function' get 'hasOwnProperty' callm trace "
+         "'constructor' 1 'Math' get 'max' getm 'hasOwnProperty' callm trace "
+         "'Object' get 'constructor' getm 'Function' get eq trace",
+         "true|true|true|true"},
+        {"ConstructorIsHidden", 6, "'constructor' 1 'Object' get 'isPropertyEnumerable' callm trace", "false"},
+    });
+}
