@@ -30,7 +30,8 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
 {
     objectProto = New(Object::Kind::Plain, nullptr);
     functionProto = New(Object::Kind::Function, objectProto);
-    global = New(Object::Kind::Plain, objectProto);
+    // _global is no instance of Object: no prototype, no inherited methods
+    global = New(Object::Kind::Plain, nullptr);
     InstallObject(*this);
     InstallFunction(*this);
     InstallArray(*this);
@@ -250,7 +251,7 @@ Value Vm::GetProperty(Object* o, const std::string& name)
     default: break;
     }
     if (name.size() == 9 && name == "__proto__")
-        return Value(o->proto);
+        return o->proto ? Value(o->proto) : Value(); // no prototype reads as undefined, not null
     if (Property* p = FindProperty(o, caseSensitive ? name : Key(name))) {
         if (p->getter) {
             Args none;

@@ -141,3 +141,17 @@ TEST(GnashFixes, OwnProtoAndConstructor)
         {"ConstructorIsHidden", 6, "'constructor' 1 'Object' get 'isPropertyEnumerable' callm trace", "false"},
     });
 }
+
+TEST(GnashFixes, GlobalObjectAndConversions)
+{
+    RunCases({
+        {"GlobalHasNoPrototype", 6,
+         "'_global' get 'Object' get instanceof trace '_global' get '__proto__' getm typeof trace "
+         "'_global' get 'hasOwnProperty' getm typeof trace '_global' get 'Math' getm typeof trace",
+         "false|undefined|undefined|object"},
+        {"MethodsStillFoundFromATimeline", 6, "'x' 1 'hasOwnProperty' callf typeof trace", "boolean"},
+        {"NoPrototypeReadsAsUndefined", 6, "'Object' get 'prototype' getm '__proto__' getm typeof trace", "undefined"},
+        {"OctalOnlyWithoutLeadingBlanks", 6, "'0123' tonum trace '   0123' tonum trace '-0123' tonum trace", "83|123|-83"},
+        {"LoneTrailingPercentDropped", 6, "'%3A%26%' 1 'unescape' callf trace 'a%' 1 'unescape' callf trace", ":&|a"},
+    });
+}
