@@ -244,7 +244,7 @@ void Interp::DefineFunction(const ActionRecord& a, size_t pc)
     fn->script->target = ClipScope();
     Object* proto = vm.NewObject();
     vm.Define(proto, "constructor", Value(fn));
-    vm.Define(fn, "prototype", Value(proto));
+    vm.Define(fn, "prototype", Value(proto), DontEnum | DontDelete); // replaceable, not deletable
     if (a.text.empty()) {
         Push(Value(fn));
     } else if (f.isFunction) {

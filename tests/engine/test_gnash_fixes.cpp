@@ -16,11 +16,13 @@ using swftest::Bytes;
 namespace {
 
 // Tokens separated by spaces: 'text' (push; no spaces inside), numbers, true false null undef,
-// put:NAME (the value on the stack into a variable), and the operations of kOps.
+// put:NAME (the value on the stack into a variable), fn:NAME (an empty function of that name) and
+// the operations of kOps.
 const std::map<std::string, uint8_t> kOps = {
     {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
     {"new", 0x40}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"add", 0x47}, {"eq", 0x49},
     {"obj", 0x43}, {"arr", 0x42}, {"instanceof", 0x54}, {"not", 0x12}, {"tonum", 0x4A}, {"tostr", 0x4B},
+    {"del", 0x3A},
 };
 
 Bytes Assemble(const std::string& script)
@@ -49,6 +51,8 @@ Bytes Assemble(const std::string& script)
             a.PushBool(t == "true");
         } else if (t.rfind("put:", 0) == 0) {
             a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
+        } else if (t.rfind("fn:", 0) == 0) {
+            a.Function(t.substr(3), {}, ActionBuilder().Body());
         } else if (t == "null") {
             a.PushNull();
         } else if (t == "undef") {
@@ -153,5 +157,32 @@ TEST(GnashFixes, GlobalObjectAndConversions)
         {"NoPrototypeReadsAsUndefined", 6, "'Object' get 'prototype' getm '__proto__' getm typeof trace", "undefined"},
         {"OctalOnlyWithoutLeadingBlanks", 6, "'0123' tonum trace '   0123' tonum trace '-0123' tonum trace", "83|123|-83"},
         {"LoneTrailingPercentDropped", 6, "'%3A%26%' 1 'unescape' callf trace 'a%' 1 'unescape' callf trace", ":&|a"},
+    });
+}
+
+TEST(GnashFixes, FunctionPrototypeStays)
+{
+    RunCases({
+        {"DeleteFails", 6,
+         "fn:f 'f' get 'prototype' del trace 'f' get 'prototype' getm typeof trace", "false|object"},
+        {"ReplacingWorks", 6,
+         "fn:f 'f' get 'prototype' 0 obj setm 'x' 1 'f' get 'prototype' getm 'hasOwnProperty' callm trace "
+         "'f' get 'prototype' getm 'constructor' getm typeof trace",
+         "false|function"},
+    });
+}
+
+TEST(GnashFixes, ColorTargetIsAHiddenProperty)
+{
+    RunCases({
+        {"KeptAsGiven", 6,
+         "4 1 'Color' new put:c 'c' get 'target' getm trace 'target' 1 'c' get 'hasOwnProperty' callm trace "
+         "'target' 1 'c' get 'isPropertyEnumerable' callm trace",
+         "4|true|false"},
+        {"ReadOnEachCall", 6,
+         "5 'e' 2 '_root' get 'createEmptyMovieClip' callm put:m "
+         "'nothere' 1 'Color' new put:c 'c' get 'target' 'm' get setm "
+         "16711680 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace",
+         "16711680"},
     });
 }
