@@ -16,18 +16,18 @@ using swftest::Bytes;
 namespace {
 
 // Tokens separated by spaces: 'text' (push; no spaces inside), numbers, true false null undef,
-// put:NAME (the value on the stack into a variable), fn:NAME (an empty function of that name) and
-// the operations of kOps.
+// put:NAME (the value on the stack into a variable), fn:NAME (an empty function of that name),
+// with{ ... } (the object on the stack in scope for the tokens up to the matching '}') and the
+// operations of kOps.
 const std::map<std::string, uint8_t> kOps = {
     {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
     {"new", 0x40}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"add", 0x47}, {"eq", 0x49},
     {"obj", 0x43}, {"arr", 0x42}, {"instanceof", 0x54}, {"not", 0x12}, {"tonum", 0x4A}, {"tostr", 0x4B},
-    {"del", 0x3A},
+    {"del", 0x3A}, {"del2", 0x3B},
 };
 
-Bytes Assemble(const std::string& script)
+void AssembleInto(ActionBuilder& a, const std::string& script)
 {
-    ActionBuilder a;
     size_t i = 0;
     while (i < script.size()) {
         if (script[i] == ' ') {
@@ -51,6 +51,12 @@ Bytes Assemble(const std::string& script)
             a.PushBool(t == "true");
         } else if (t.rfind("put:", 0) == 0) {
             a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
+        } else if (t == "with{") {
+            const size_t close = script.find(" }", i);
+            ActionBuilder inner;
+            AssembleInto(inner, script.substr(i, close - i));
+            a.With(inner.Body());
+            i = close + 2;
         } else if (t.rfind("fn:", 0) == 0) {
             a.Function(t.substr(3), {}, ActionBuilder().Body());
         } else if (t == "null") {
@@ -63,6 +69,12 @@ Bytes Assemble(const std::string& script)
             ADD_FAILURE() << "unknown token " << t;
         }
     }
+}
+
+Bytes Assemble(const std::string& script)
+{
+    ActionBuilder a;
+    AssembleInto(a, script);
     return swftest::Tag(12, a.Finish());
 }
 
@@ -184,5 +196,20 @@ TEST(GnashFixes, ColorTargetIsAHiddenProperty)
          "'nothere' 1 'Color' new put:c 'c' get 'target' 'm' get setm "
          "16711680 1 'c' get 'setRGB' callm pop 0 'c' get 'getRGB' callm trace",
          "16711680"},
+    });
+}
+
+TEST(GnashFixes, DeleteByNameStopsAtTheInnermostHolder)
+{
+    // `b` on the timeline and, protected, on the object in `with`
+    const std::string setup = "'b' 'outer' set 0 obj put:o 'o' get 'b' 'inner' setm "
+                              "null 2 'b' 'o' get 4 'ASSetPropFlags' callf pop ";
+    RunCases({
+        {"AProtectedNameIsNotDeletedNorTheOneBehindIt", 6,
+         setup + "'o' get with{ 'b' del2 trace } 'b' get trace 'o' get 'b' getm trace", "false|outer|inner"},
+        {"AnUnprotectedNameGoesAlone", 6,
+         "'b' 'outer' set 0 obj put:o 'o' get 'b' 'inner' setm 'o' get with{ 'b' del2 trace } "
+         "'b' get trace 'o' get 'b' getm typeof trace",
+         "true|outer|undefined"},
     });
 }
