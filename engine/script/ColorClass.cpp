@@ -9,13 +9,14 @@ namespace swf::script {
 
 namespace {
 
-// The target is kept as given and resolved on each call from the calling timeline, so one
-// object may colour different clips as the path comes to name them.
+// The target is the object's own hidden `target` property, kept as given and read and resolved
+// on each call from the calling timeline, so one object may colour different clips as the path
+// (or a script changing `target`) comes to name them.
 ActionTimeline* Target(Vm& vm, Object* self)
 {
-    if (!self || self->internals.empty())
+    if (!self)
         return nullptr;
-    const Value& t = self->internals[0];
+    const Value t = vm.GetProperty(self, "target");
     if (t.IsObject())
         return vm.TimelineOf(t.object);
     if (t.IsString() && vm.Host())
@@ -30,7 +31,7 @@ Value Construct(Vm& vm, Object* self, Args& args)
 {
     if (!self)
         return Value();
-    self->internals = {Arg(args, 0)};
+    vm.Define(self, "target", Arg(args, 0), DontEnum);
     return Value(self);
 }
 

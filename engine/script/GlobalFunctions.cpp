@@ -100,6 +100,8 @@ Value Unescape(Vm& vm, Object*, Args& args)
         if (s[i] == '%' && i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
             out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
             i += 2;
+        } else if (s[i] == '%' && i + 1 == s.size()) {
+            // a lone '%' ending the text is dropped
         } else if (s[i] == '+') {
             out += ' ';
         } else {

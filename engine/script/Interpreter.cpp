@@ -244,7 +244,7 @@ void Interp::DefineFunction(const ActionRecord& a, size_t pc)
     fn->script->target = ClipScope();
     Object* proto = vm.NewObject();
     vm.Define(proto, "constructor", Value(fn));
-    vm.Define(fn, "prototype", Value(proto));
+    vm.Define(fn, "prototype", Value(proto), DontEnum | DontDelete); // replaceable, not deletable
     if (a.text.empty()) {
         Push(Value(fn));
     } else if (f.isFunction) {
@@ -354,10 +354,13 @@ Outcome Interp::RunRange(size_t start, size_t end)
         case ActionDelete2: {
             const std::string name = PopString();
             bool done = false;
-            for (size_t i = f.scope.size(); i-- > 0 && !done;) {
+            // only the innermost holder of the name: a protected one hides those further out
+            for (size_t i = f.scope.size(); i-- > 0;) {
                 Object* o = i == f.clipScope ? ClipScope() : f.scope[i];
-                if (o && o->Own(vm.Key(name)))
+                if (o && o->Own(vm.Key(name))) {
                     done = vm.DeleteProperty(o, name);
+                    break;
+                }
             }
             Push(Truth(done));
             break;

@@ -686,11 +686,14 @@ Value AddListener(Vm& vm, Object* self, Args& args)
 {
     Object* list = ListenerArray(vm, self);
     const Value who = Arg(args, 0);
-    if (!list || !who.IsObject())
+    if (!list)
         return Value(false);
-    for (const Value& v : list->elements)
-        if (v.IsObject() && v.object == who.object)
-            return Value(true);
+    // any value may listen (a primitive hears nothing); one added again moves to the end
+    for (size_t i = 0; i < list->elements.size(); ++i)
+        if (Vm::StrictEquals(list->elements[i], who)) {
+            list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
+            break;
+        }
     list->elements.push_back(who);
     return Value(true);
 }
@@ -699,10 +702,10 @@ Value RemoveListener(Vm& vm, Object* self, Args& args)
 {
     Object* list = ListenerArray(vm, self);
     const Value who = Arg(args, 0);
-    if (!list || !who.IsObject())
+    if (!list)
         return Value(false);
     for (size_t i = 0; i < list->elements.size(); ++i)
-        if (list->elements[i].IsObject() && list->elements[i].object == who.object) {
+        if (Vm::StrictEquals(list->elements[i], who)) {
             list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
             return Value(true);
         }
@@ -722,8 +725,23 @@ Value BroadcastMessage(Vm& vm, Object* self, Args& args)
             Args a = rest;
             vm.CallMethod(t, name, a);
         }
+    // true when someone was there to hear it
+    return targets.empty() ? Value() : Value(true);
+}
+
+// AsBroadcaster.initialize(o): o gets its own empty listener list and the three methods.
+Value AsBroadcasterInitialize(Vm& vm, Object* self, Args& args)
+{
+    const Value target = Arg(args, 0);
+    if (!target.IsObject() || !self)
+        return Value();
+    for (const char* name : {"addListener", "removeListener", "broadcastMessage"})
+        vm.Define(target.object, name, vm.GetProperty(self, name), DontEnum);
+    vm.Define(target.object, "_listeners", Value(vm.NewArray()), DontEnum);
     return Value();
 }
+
+Value AsBroadcasterConstruct(Vm&, Object* self, Args&) { return Value(self); }
 
 } // namespace
 
@@ -757,6 +775,11 @@ void InstallStage(Vm& vm)
     Declare(vm, stage, {{"addListener", AddListener}, {"removeListener", RemoveListener},
                         {"broadcastMessage", BroadcastMessage}});
     vm.Define(vm.global, "Stage", Value(stage));
+
+    Object* broadcaster = vm.NewNative(AsBroadcasterConstruct, vm.NewObject());
+    Declare(vm, broadcaster, {{"initialize", AsBroadcasterInitialize}, {"addListener", AddListener},
+                              {"removeListener", RemoveListener}, {"broadcastMessage", BroadcastMessage}});
+    vm.Define(vm.global, "AsBroadcaster", Value(broadcaster));
 
     // What this player is: a desktop player on Linux without a camera or microphone of its own.
     Object* system = vm.NewObject();

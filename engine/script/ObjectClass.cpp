@@ -16,7 +16,11 @@ Value ObjectConstruct(Vm& vm, Object* self, Args& args)
 
 Value HasOwnProperty(Vm& vm, Object* self, Args& args)
 {
-    return Value(self && self->Own(vm.Key(vm.ToString(Arg(args, 0)))) != nullptr);
+    const std::string name = vm.ToString(Arg(args, 0));
+    // __proto__ lives outside the property map: an object owns one when it has a prototype
+    if (self && name == "__proto__")
+        return Value(self->proto != nullptr);
+    return Value(self && self->Own(vm.Key(name)) != nullptr);
 }
 
 Value ToStringObject(Vm&, Object* self, Args&)

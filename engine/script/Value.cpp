@@ -89,9 +89,9 @@ double StringToNumber(const std::string& str, int version)
         const double d = double(std::strtoll(s + 2, &end, 16));
         return end == s + 2 || *end != '\0' ? invalid : d;
     }
-    if (version >= 6 && digits[0] == '0' && digits[1] != '\0' &&
+    if (version >= 6 && s == str.c_str() && digits[0] == '0' && digits[1] != '\0' &&
         std::string_view(digits + 1).find_first_not_of("01234567") == std::string_view::npos) {
-        // a leading zero and octal digits only: octal, as the player reads "0123"
+        // a leading zero and octal digits only: octal, as the player reads "0123"; not after blanks
         const double d = double(std::strtoll(digits, nullptr, 8));
         return *s == '-' ? -d : d;
     }

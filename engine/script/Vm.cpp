@@ -30,7 +30,8 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
 {
     objectProto = New(Object::Kind::Plain, nullptr);
     functionProto = New(Object::Kind::Function, objectProto);
-    global = New(Object::Kind::Plain, objectProto);
+    // _global is no instance of Object: no prototype, no inherited methods
+    global = New(Object::Kind::Plain, nullptr);
     InstallObject(*this);
     InstallFunction(*this);
     InstallArray(*this);
@@ -47,6 +48,10 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallGeom(*this);
     InstallSound(*this);
     InstallFilters(*this);
+    // Every function holds its own `constructor`; those made before Function was there get it now.
+    for (Object* o : FObjects)
+        if (o->kind == Object::Kind::Function && !o->Own(Key("constructor")))
+            Define(o, "constructor", Value(functionCtor));
 }
 
 Vm::~Vm()
@@ -84,6 +89,8 @@ Object* Vm::New(Object::Kind kind, Object* proto)
     o->proto = proto;
     FObjects.push_back(o);
     ++FAllocated;
+    if (kind == Object::Kind::Function && functionCtor)
+        Define(o, "constructor", Value(functionCtor));
     return o;
 }
 
@@ -244,7 +251,7 @@ Value Vm::GetProperty(Object* o, const std::string& name)
     default: break;
     }
     if (name.size() == 9 && name == "__proto__")
-        return Value(o->proto);
+        return o->proto ? Value(o->proto) : Value(); // no prototype reads as undefined, not null
     if (Property* p = FindProperty(o, caseSensitive ? name : Key(name))) {
         if (p->getter) {
             Args none;
