@@ -2,6 +2,7 @@
 // maxChars, and what a change tells the movie (the field's variable, onChanged).
 #include "engine/display/HitTest.h"
 #include "engine/display/Player.h"
+#include "engine/swf/HtmlText.h"
 
 #include <algorithm>
 
@@ -13,50 +14,14 @@ Player::TextIndexFunction gTextIndex = nullptr;
 
 std::u32string Decode(const std::string& s)
 {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (n > 1 && i + n <= s.size()) {
-            uint32_t code = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-            bool ok = true;
-            for (size_t k = 1; k < n; ++k) {
-                const auto cc = static_cast<unsigned char>(s[i + k]);
-                ok = ok && (cc & 0xC0) == 0x80;
-                code = code << 6 | (cc & 0x3F);
-            }
-            if (ok) {
-                out += char32_t(code);
-                i += n;
-                continue;
-            }
-        }
-        out += char32_t(c);
-        ++i;
-    }
-    return out;
+    return CodePoints(s);
 }
 
 std::string Encode(const std::u32string& s)
 {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s)
+        out += Utf8(uint32_t(c));
     return out;
 }
 

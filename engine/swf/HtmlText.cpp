@@ -165,6 +165,32 @@ std::string Utf8(uint32_t code)
     return out;
 }
 
+std::u32string CodePoints(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (n > 1 && i + n <= s.size()) {
+            uint32_t code = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            bool ok = true;
+            for (size_t k = 1; k < n; ++k) {
+                const auto cc = static_cast<unsigned char>(s[i + k]);
+                ok = ok && (cc & 0xC0) == 0x80;
+                code = code << 6 | (cc & 0x3F);
+            }
+            if (ok) {
+                out += char32_t(code);
+                i += n;
+                continue;
+            }
+        }
+        out += char32_t(c);
+        ++i;
+    }
+    return out;
+}
+
 std::vector<TextParagraph> PlainTextParagraphs(const std::string& text, const TextFormat& format,
                                                TextParagraph::Align align)
 {

@@ -43,6 +43,9 @@ std::string ParagraphsToHtml(const std::vector<TextParagraph>& paragraphs);
 // One character code as UTF-8 (codes past U+10FFFF are taken as U+10FFFF).
 std::string Utf8(uint32_t code);
 
+// The character codes of UTF-8 text; a byte that starts no whole sequence stands for itself.
+std::u32string CodePoints(const std::string& utf8);
+
 // Old movies (before version 6) hold Latin-1 text; later ones UTF-8.
 std::string TextToUtf8(const std::string& raw, int swfVersion);
 
