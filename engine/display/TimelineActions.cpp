@@ -7,6 +7,7 @@
 #include "engine/swf/FontRecords.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -422,11 +423,13 @@ public:
     {
         if (!sprite)
             return nullptr;
-        for (auto& t : FTimelines)
-            if (t.Sprite() == sprite)
-                return &t;
+        // a frame may reach every sprite on the stage: found by its address, not by a walk
+        if (auto it = FTimelineOf.find(sprite); it != FTimelineOf.end())
+            return it->second;
         std::shared_ptr<SpriteInstance> keep = sprite == &FPlayer.FRoot ? nullptr : sprite->shared_from_this();
-        return &FTimelines.emplace_back(*this, sprite, std::move(keep));
+        SpriteTimeline* made = &FTimelines.emplace_back(*this, sprite, std::move(keep));
+        FTimelineOf.emplace(sprite, made);
+        return made;
     }
     script::ActionTimeline* Root() override { return For(&FPlayer.FRoot); }
     script::ActionTimeline* Find(void* key) override { return For(static_cast<SpriteInstance*>(key)); }
@@ -509,6 +512,7 @@ private:
     Player& FPlayer;
     PlayBudget& FBudget;
     std::deque<SpriteTimeline> FTimelines; // stable addresses
+    std::unordered_map<const SpriteInstance*, SpriteTimeline*> FTimelineOf;
     std::vector<std::shared_ptr<SpriteInstance>> FPinned;
 };
 
