@@ -281,17 +281,6 @@ Value LoadBitmap(Vm& vm, Object*, Args& args)
     return Value(o);
 }
 
-// The package object of that name under o, made when missing.
-Object* Package(Vm& vm, Object* o, const char* name)
-{
-    Value v = vm.GetProperty(o, name);
-    if (v.IsObject())
-        return v.object;
-    Object* p = vm.NewObject();
-    vm.Define(o, name, Value(p));
-    return p;
-}
-
 } // namespace
 
 void InstallDrawingApi(Vm& vm)

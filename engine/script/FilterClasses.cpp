@@ -359,13 +359,8 @@ Object* Made(Vm& vm, Kind kind)
 
 void InstallFilters(Vm& vm)
 {
-    Value flash = vm.GetProperty(vm.global, "flash");
-    if (!flash.IsObject()) {
-        flash = Value(vm.NewObject());
-        vm.Define(vm.global, "flash", flash);
-    }
     Object* filters = vm.NewObject();
-    vm.Define(flash.object, "filters", Value(filters));
+    vm.Define(Package(vm, vm.global, "flash"), "filters", Value(filters));
     for (const auto& [name, entry] : kClasses) {
         Object* proto = vm.NewObject();
         Declare(vm, proto, {{"clone", Clone}});

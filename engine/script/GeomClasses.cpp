@@ -766,14 +766,8 @@ void InstallGeom(Vm& vm)
     // the package is there for version 8 movies and later
     if (vm.version < 8)
         return;
-    // flash is shared with the other packages (flash.filters ...): made by whichever comes first
-    Value flash = vm.GetProperty(vm.global, "flash");
-    if (!flash.IsObject()) {
-        flash = Value(vm.NewObject());
-        vm.Define(vm.global, "flash", flash);
-    }
     Object* geom = vm.NewObject();
-    vm.Define(flash.object, "geom", Value(geom));
+    vm.Define(Package(vm, vm.global, "flash"), "geom", Value(geom));
 
     Object* point = Class(vm, geom, "Point", PointCtor,
                           {{"add", PointAdd}, {"subtract", PointSubtract}, {"clone", PointClone},

@@ -114,6 +114,18 @@ Object* Vm::NewNative(NativeFunction fn, Object* prototype)
 
 void Vm::Define(Object* o, const std::string& name, Value v, uint8_t flags) { o->Put(Key(name), name, std::move(v), flags); }
 
+// The package object of that name under o (flash, flash.geom ...), made when missing, so that
+// the installers of its classes may run in any order.
+Object* Package(Vm& vm, Object* o, const char* name)
+{
+    Value v = vm.GetProperty(o, name);
+    if (v.IsObject())
+        return v.object;
+    Object* p = vm.NewObject();
+    vm.Define(o, name, Value(p));
+    return p;
+}
+
 void Declare(Vm& vm, Object* o, const std::vector<Declaration>& table)
 {
     for (const Declaration& d : table)

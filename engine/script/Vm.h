@@ -294,6 +294,9 @@ void InstallSound(Vm& vm);
 // Calls onSoundComplete on the Sound objects whose sound has ended (the player, once a frame).
 void SoundCompletions(Vm& vm);
 
+// The package object of that name under o, made when missing.
+Object* Package(Vm& vm, Object* o, const char* name);
+
 // A declaration table row: name, native function, attributes.
 struct Declaration {
     const char* name;
