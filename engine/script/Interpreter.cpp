@@ -37,8 +37,11 @@ private:
     }
     void Push(Value v)
     {
-        if (v.type == T::String && v.string.size() > Limits::MaxStringLength)
-            v.string.resize(Limits::MaxStringLength);
+        if (v.type == T::String && v.string.size() >= 4096) {
+            if (v.string.size() > Limits::MaxStringLength)
+                v.string.resize(Limits::MaxStringLength);
+            vm.Charge(v.string.size());
+        }
         if (f.stack.size() >= Limits::MaxStack)
             vm.Fail("stack overflow");
         f.stack.push_back(std::move(v));

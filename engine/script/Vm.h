@@ -5,6 +5,7 @@
 #include "engine/script/Object.h"
 #include "engine/swf/TextRecords.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -272,6 +273,14 @@ public:
         if (--FCheckCountdown <= 0)
             CheckBudget();
         return true;
+    }
+    // Actions that move large strings cost far more than one step; without this a loop doubling a
+    // string copies gigabytes between two looks at the clock.
+    void Charge(size_t bytes)
+    {
+        FCheckCountdown -= int(std::min<size_t>(bytes / 1024, 1 << 20));
+        if (FCheckCountdown <= 0)
+            CheckBudget();
     }
 };
 

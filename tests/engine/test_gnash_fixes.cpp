@@ -2,85 +2,21 @@
 // frame script of a small movie and the trace output a player gives for it.
 #include "engine/display/Player.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfRecords.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 using namespace swf;
-using swftest::ActionBuilder;
 using swftest::Bytes;
 
 namespace {
 
-// Tokens separated by spaces: 'text' (push; no spaces inside), numbers, true false null undef,
-// put:NAME (the value on the stack into a variable), fn:NAME (an empty function of that name),
-// with{ ... } (the object on the stack in scope for the tokens up to the matching '}') and the
-// operations of kOps.
-const std::map<std::string, uint8_t> kOps = {
-    {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
-    {"new", 0x40}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"add", 0x47}, {"eq", 0x49},
-    {"obj", 0x43}, {"arr", 0x42}, {"instanceof", 0x54}, {"not", 0x12}, {"tonum", 0x4A}, {"tostr", 0x4B},
-    {"del", 0x3A}, {"del2", 0x3B},
-};
-
-void AssembleInto(ActionBuilder& a, const std::string& script)
-{
-    size_t i = 0;
-    while (i < script.size()) {
-        if (script[i] == ' ') {
-            ++i;
-            continue;
-        }
-        size_t end = script.find(' ', i);
-        if (end == std::string::npos)
-            end = script.size();
-        const std::string t = script.substr(i, end - i);
-        i = end;
-        if (t[0] == '\'') {
-            a.PushString(t.substr(1, t.size() - 2));
-        } else if (isdigit(static_cast<unsigned char>(t[0])) || (t[0] == '-' && t.size() > 1)) {
-            const double d = std::stod(t);
-            if (t.find_first_of(".e") == std::string::npos)
-                a.PushInt(int32_t(d));
-            else
-                a.PushDouble(d);
-        } else if (t == "true" || t == "false") {
-            a.PushBool(t == "true");
-        } else if (t.rfind("put:", 0) == 0) {
-            a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
-        } else if (t == "with{") {
-            const size_t close = script.find(" }", i);
-            ActionBuilder inner;
-            AssembleInto(inner, script.substr(i, close - i));
-            a.With(inner.Body());
-            i = close + 2;
-        } else if (t.rfind("fn:", 0) == 0) {
-            a.Function(t.substr(3), {}, ActionBuilder().Body());
-        } else if (t == "null") {
-            a.PushNull();
-        } else if (t == "undef") {
-            a.PushUndefined();
-        } else if (auto it = kOps.find(t); it != kOps.end()) {
-            a.Op(it->second);
-        } else {
-            ADD_FAILURE() << "unknown token " << t;
-        }
-    }
-}
-
-Bytes Assemble(const std::string& script)
-{
-    ActionBuilder a;
-    AssembleInto(a, script);
-    return swftest::Tag(12, a.Finish());
-}
-
 std::string Traced(const std::string& script, int version)
 {
-    Player p(swftest::Movie(Assemble(script), version));
+    Player p(swftest::Movie(swftest::ScriptTokens(script), version));
     std::string out;
     for (const std::string& line : p.TraceOutput())
         out += (out.empty() ? "" : "|") + line;

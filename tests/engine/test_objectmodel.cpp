@@ -4,6 +4,7 @@
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfRecords.h"
 
@@ -11,60 +12,12 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <map>
 
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
 
 namespace {
-
-// Tokens separated by spaces: 'text' (push; no spaces inside), numbers, true false null undef,
-// put:NAME (the value on the stack into a variable), and the operations of kOps.
-const std::map<std::string, uint8_t> kOps = {
-    {"get", 0x1C}, {"set", 0x1D}, {"getm", 0x4E}, {"setm", 0x4F}, {"callm", 0x52}, {"callf", 0x3D},
-    {"new", 0x40}, {"newm", 0x53}, {"trace", 0x26}, {"pop", 0x17}, {"typeof", 0x44}, {"tostr", 0x4B},
-    {"add", 0x47}, {"eq", 0x49}, {"dup", 0x4C}, {"obj", 0x43}, {"toint", 0x18},
-};
-
-Bytes Assemble(const std::string& script)
-{
-    ActionBuilder a;
-    size_t i = 0;
-    while (i < script.size()) {
-        if (script[i] == ' ') {
-            ++i;
-            continue;
-        }
-        size_t end = script.find(' ', i);
-        if (end == std::string::npos)
-            end = script.size();
-        const std::string t = script.substr(i, end - i);
-        i = end;
-        if (t[0] == '\'') {
-            a.PushString(t.substr(1, t.size() - 2));
-        } else if (isdigit(static_cast<unsigned char>(t[0])) || (t[0] == '-' && t.size() > 1)) {
-            const double d = std::stod(t);
-            if (t.find('.') == std::string::npos)
-                a.PushInt(int32_t(d));
-            else
-                a.PushDouble(d);
-        } else if (t == "true" || t == "false") {
-            a.PushBool(t == "true");
-        } else if (t.rfind("put:", 0) == 0) {
-            a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
-        } else if (t == "null") {
-            a.PushNull();
-        } else if (t == "undef") {
-            a.PushUndefined();
-        } else if (auto it = kOps.find(t); it != kOps.end()) {
-            a.Op(it->second);
-        } else {
-            ADD_FAILURE() << "unknown token " << t;
-        }
-    }
-    return swftest::Tag(12, a.Finish());
-}
 
 // Pushes `new flash.geom.CLASS(args)`: the arguments already pushed, last first, then their count.
 std::string New(const std::string& cls) { return "'flash' get 'geom' getm '" + cls + "' newm "; }
@@ -108,7 +61,7 @@ Bytes Stage()
 std::shared_ptr<const MovieDefinition> Movie(const std::string& script, int version = 8)
 {
     Bytes tags = Stage();
-    swftest::PutBytes(tags, Assemble(script));
+    swftest::PutBytes(tags, swftest::ScriptTokens(script));
     return swftest::Movie(tags, version);
 }
 
