@@ -82,9 +82,10 @@ QPen StrokePen(const LineStyle& line)
     case LineStyle::Join::Round: pen.setJoinStyle(Qt::RoundJoin); break;
     case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
     case LineStyle::Join::Miter:
-        // past the limit the corner is bevelled, not cut square at the limit
+        // The limit counts whole line widths from the corner (the stroker counts half widths);
+        // past it the corner is bevelled, not cut square at the limit.
         pen.setJoinStyle(Qt::SvgMiterJoin);
-        pen.setMiterLimit(std::max(1.0, line.miterLimit));
+        pen.setMiterLimit(2 * std::max(1.0, line.miterLimit));
         break;
     }
     return pen;
