@@ -446,8 +446,9 @@ struct GradientSink final : SpanSink {
         }
     }
     static int32_t Index(double t) { return std::clamp(int(t * 255 + 0.5), 0, 255); }
-    // A ramp position in 256ths of an entry, for the kinds drawn between entries (see Fine).
-    static int32_t FineIndex(double t) { return std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256); }
+    // A ramp position in 256ths of an entry, for the kinds drawn between entries (see Fine). Each
+    // entry holds the middle of its 256th of the ratios, so the end colours hold for half an entry.
+    static int32_t FineIndex(double t) { return std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256); }
     // Radial and focal gradients that repeat or reflect mix the two ramp entries around each position: their
     // rings are wide and a step between entries shows.
     bool Fine() const { return paint.kind != GradientPaint::Kind::Linear && paint.spread != Gradient::Spread::Pad; }

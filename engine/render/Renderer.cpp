@@ -282,6 +282,15 @@ double ScaleOf(const QTransform& m)
     return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
 }
 
+// The smaller of the two axis scales of m where m skews shapes (its axes are no longer at right
+// angles); 0 where it does not.
+double SkewedScaleOf(const QTransform& m)
+{
+    const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
+    const double skew = m.m11() * m.m21() + m.m12() * m.m22();
+    return std::abs(skew) > 1e-6 * sx * sy ? std::min(sx, sy) : 0;
+}
+
 const BitmapDefinition* FindBitmap(const Context& ctx, uint16_t id)
 {
     const Character* c = ctx.player.FindCharacter(id);
@@ -348,6 +357,9 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
 {
     const LineStyle& style = *line.style;
     ctx.edges.Clear();
+    // A line that the object's scale makes thinner than a pixel is drawn a pixel thin, even where
+    // its scale flags keep it a pixel wide or more.
+    const bool thin = style.width * ScaleOf(m) < 1.0;
     if (style.noHScale || style.noVScale) {
         // The width follows the object's scale along the axis that is not excluded: a stroke kept
         // from horizontal scaling grows with the vertical scale, and the other way round; kept
@@ -357,11 +369,20 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
             scale = std::hypot(m.m11(), m.m12());
         else if (!style.noVScale)
             scale = std::hypot(m.m21(), m.m22());
+        const double width = style.width * scale;
+        if (thin || width <= 1.0) {
+            AddHairline(ctx.edges, m.map(line.path));
+        } else {
+            ctx.edges.SetTransform(QTransform());
+            ctx.edges.AddPath(Stroke(m.map(line.path), style, width));
+        }
+    } else if (thin) {
+        AddHairline(ctx.edges, m.map(line.path));
+    } else if (const double narrow = SkewedScaleOf(m); narrow > 0) {
+        // A skewed stroke keeps one width all round, near the smaller of the shape's axis scales,
+        // as in the player's pictures; one only stretched along its axes stretches with its shape.
         ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, std::max(1.0, style.width * scale)));
-    } else if (style.width * ScaleOf(m) < 1.0) {
-        ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, 1.0)); // hairline: one device pixel
+        ctx.edges.AddPath(Stroke(m.map(line.path), style, style.width * narrow));
     } else {
         ctx.edges.SetTransform(m);
         ctx.edges.AddPath(line.outline);

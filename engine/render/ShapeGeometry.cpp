@@ -82,9 +82,10 @@ QPen StrokePen(const LineStyle& line)
     case LineStyle::Join::Round: pen.setJoinStyle(Qt::RoundJoin); break;
     case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
     case LineStyle::Join::Miter:
-        // past the limit the corner is bevelled, not cut square at the limit
+        // The limit counts whole line widths from the corner (the stroker counts half widths);
+        // past it the corner is bevelled, not cut square at the limit.
         pen.setJoinStyle(Qt::SvgMiterJoin);
-        pen.setMiterLimit(std::max(1.0, line.miterLimit));
+        pen.setMiterLimit(2 * std::max(1.0, line.miterLimit));
         break;
     }
     return pen;
@@ -230,6 +231,32 @@ QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double widt
     QPainterPathStroker stroker(StrokePen(line));
     stroker.setWidth(width);
     return stroker.createStroke(path);
+}
+
+void AddHairline(EdgeList& edges, const QPainterPath& devicePath)
+{
+    edges.SetTransform(QTransform());
+    for (const QPolygonF& poly : devicePath.toSubpathPolygons()) {
+        for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+            const double dx = poly[i + 1].x() - poly[i].x(), dy = poly[i + 1].y() - poly[i].y();
+            const double major = std::max(std::abs(dx), std::abs(dy));
+            if (major == 0)
+                continue;
+            // half a pixel either side across the minor axis, one pixel per row or column, and
+            // half a pixel on at each end along the major one, so the pieces meet at corners
+            const QPointF off = std::abs(dx) >= std::abs(dy) ? QPointF(0, 0.5) : QPointF(0.5, 0);
+            const QPointF on(dx / major * 0.5, dy / major * 0.5);
+            const QPointF a = poly[i] - on, b = poly[i + 1] + on;
+            // every piece wound the same way, so where pieces overlap at a corner they count once
+            const bool clockwise = dx * off.y() - dy * off.x() > 0;
+            const QPointF s = clockwise ? off : -off;
+            edges.MoveTo(a - s);
+            edges.LineTo(b - s);
+            edges.LineTo(b + s);
+            edges.LineTo(a + s);
+            edges.Close();
+        }
+    }
 }
 
 void AddContours(EdgeList& edges, const std::vector<ShapeGeometry::Segment>& contours, const QTransform& m)

@@ -51,6 +51,11 @@ void AddBorders(EdgeList& edges, const std::vector<ShapeGeometry::Border>& borde
 // The area a stroke of the line's caps and joins covers at the given width (path units).
 QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width);
 
+// A line a device pixel thin along a path already in device pixels, as a player draws lines of a
+// pixel or less: each straight piece covers one pixel across its minor axis, so a diagonal shows
+// no heavier than an upright line; no caps or joins.
+void AddHairline(EdgeList& edges, const QPainterPath& devicePath);
+
 ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding);
 
 // Built on first use and kept with the character; safe from any thread.

@@ -46,8 +46,9 @@ int Expected(const GradientPaint& p, double u, double v)
         t = std::clamp(t, 0.0, 1.0);
     }
     if (p.kind != GradientPaint::Kind::Linear && p.spread != Gradient::Spread::Pad) {
-        // drawn between two entries, in 256ths: here the nearer one of the two
-        const int fine = std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256), i = fine >> 8, f = fine & 255;
+        // drawn between two entries, in 256ths, each entry in the middle of its 256th of the ratios:
+        // here the nearer one of the two
+        const int fine = std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256), i = fine >> 8, f = fine & 255;
         return i >= 255 ? 255 : (i * (256 - f) + (i + 1) * f + 128) >> 8;
     }
     return std::clamp(int(t * 255 + 0.5), 0, 255);

@@ -53,6 +53,8 @@ TEST(Shapes2, WideRadialRingsBlendBetweenRampEntries)
                           Case{"radial repeat, half way", GradientPaint::Kind::Radial, Gradient::Spread::Repeat, 10.5, 128},
                           Case{"focal reflect, a quarter", GradientPaint::Kind::Focal, Gradient::Spread::Reflect, 10.25, 64},
                           Case{"radial reflect, on an entry", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 12, 0},
+                          Case{"radial reflect, past the last entry", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 255.4, 255},
+                          Case{"radial repeat, before the first entry", GradientPaint::Kind::Radial, Gradient::Spread::Repeat, -0.4, 0},
                           Case{"radial pad: the nearer entry", GradientPaint::Kind::Radial, Gradient::Spread::Pad, 10.25, 0},
                           Case{"focal pad: the nearer entry", GradientPaint::Kind::Focal, Gradient::Spread::Pad, 10.75, 255}}) {
         GradientPaint paint;
@@ -60,8 +62,10 @@ TEST(Shapes2, WideRadialRingsBlendBetweenRampEntries)
         paint.spread = c.spread;
         for (int i = 0; i < 256; ++i) // black and white by turns: any blend shows as grey
             paint.ramp[size_t(i)] = i % 2 ? 0xFFFFFFFFu : 0xFF000000u;
-        // every pixel maps to the same point of the gradient square, at that ramp position
-        paint.toGradient = QTransform(0, 0, 0, 0, c.position / 255 * 16384, 0);
+        // every pixel maps to the same point of the gradient square, at that ramp position: blended
+        // entries sit in the middle of their 256ths of the radius, the nearest entry at i / 255
+        const double t = c.spread == Gradient::Spread::Pad ? c.position / 255 : (c.position + 0.5) / 256;
+        paint.toGradient = QTransform(0, 0, 0, 0, t * 16384, 0);
         AreaPaints paints;
         paints.AddGradient(paint);
         EdgeList area;
