@@ -548,8 +548,11 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
 QMargins FilterMargins(const std::vector<FilterParams>& filters, double scale)
 {
     int left = 0, top = 0, right = 0, bottom = 0;
-    for (const FilterParams& f : filters) {
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const FilterParams& f = filters[i];
         using K = FilterParams::Kind;
+        if (i > 0 && filters[i - 1].kind == K::Blur)
+            ++top; // the row a blur handing on lifts its picture by
         if (f.kind == K::ColorMatrix || f.kind == K::Convolution)
             continue;
         const int rx = BoxReach(std::min(DeviceBlur(f.blurX, scale), MaxBlur)) * f.passes;

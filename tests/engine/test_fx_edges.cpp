@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 using namespace swftest;
 
@@ -94,6 +96,52 @@ INSTANTIATE_TEST_SUITE_P(Pixels, AlphaGradientEdge, testing::Values(
     AlphaEdgeProbe{"FirstPixel", 20, qRgb(0, 0, 255)},
     // 40.5 px in: entry 51, so the blue keeps 51 / 255 of its alpha over the white stage
     AlphaEdgeProbe{"FortyPixelsIn", 60, qRgb(204, 204, 255)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a blur handing its picture on to a further filter
+
+const std::array<float, 20> Unchanged{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+
+QImage Filtered(const std::vector<Bytes>& filters)
+{
+    Place3 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = IdentityMatrix();
+    p.filters = filters;
+    return DrawLow(Join({Box(1, 40, 40, 20, 20, SolidFill(0, 0, 0, 255, 3)), PlaceObject3Tag(p)}));
+}
+
+struct ChainCase {
+    const char* name;
+    std::vector<Bytes> filters;
+    int rowsUp; // how far the picture sits above the blur's own
+};
+
+class BlurInAChain : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(BlurInAChain, SitsWhereTheChainPutsIt)
+{
+    const ChainCase& c = GetParam();
+    const QImage alone = Filtered({BlurFilter(10, 10, 1)});
+    const QImage chained = Filtered(c.filters);
+    // down the middle column and along the middle row, through the blurred edges on both sides
+    for (int y = 25; y < 75; ++y)
+        EXPECT_EQ(Rgb(chained, 50, y), Rgb(alone, 50, y + c.rowsUp)) << "row " << y;
+    for (int x = 25; x < 75; ++x)
+        EXPECT_EQ(Rgb(chained, x, 50), Rgb(alone, x, 50 + c.rowsUp)) << "column " << x;
+    // the blur really reached out: grey past the square's edge, white far out
+    EXPECT_NE(Rgb(alone, 36, 50), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(alone, 20, 50), 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, BlurInAChain, testing::Values(
+    // a blur followed by another filter hands its picture on a row higher
+    ChainCase{"BlurThenColourMatrix", {BlurFilter(10, 10, 1), ColorMatrixFilter(Unchanged)}, 1},
+    // a blur last in the chain stays where a lone blur is
+    ChainCase{"ColourMatrixThenBlur", {ColorMatrixFilter(Unchanged), BlurFilter(10, 10, 1)}, 0},
+    // the lift is per blur handing on, not per filter: only the first blur here hands on
+    ChainCase{"BlurThenUnchangedTwice", {BlurFilter(10, 10, 1), ColorMatrixFilter(Unchanged), ColorMatrixFilter(Unchanged)}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
