@@ -107,6 +107,11 @@ __attribute__((target("avx2"))) void LinearRepeatWide(int x, int n, double m11, 
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// The ramp entry of a padded linear gradient at t (0..1 across the gradient square): the 256
+// entries share the square evenly, so the first pixel past the start still takes the first entry
+// (a gradient from transparent leaves that pixel untouched under an alpha layer).
+inline int32_t PadIndex(double t) { return int32_t(std::min(255.0, t * 256)); }
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Ramp indices of a padded linear gradient along a row, four pixels at a time; the same steps
 // as the scalar loop in GradientSink::Indices, so the same indices (a NaN lands on 0 in both).
@@ -115,6 +120,7 @@ __attribute__((target("avx2"))) void LinearPadWide(int x, int n, double m11, dou
     const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
     const __m256d half = _mm256_set1_pd(0.5), offset = _mm256_set1_pd(16384), scale = _mm256_set1_pd(1.0 / 32768);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0);
+    const __m256d steps = _mm256_set1_pd(256.0);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
@@ -122,12 +128,12 @@ __attribute__((target("avx2"))) void LinearPadWide(int x, int n, double m11, dou
         const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, px), b), c);
         // max_pd gives its second operand for a NaN: zero, as std::max(0.0, NaN) does
         const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_add_pd(u, offset), scale), zero), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, full), half)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_mul_pd(t, steps), full)));
     }
     for (; i < n; ++i) {
         const double u = m11 * (x + i + 0.5) + m21py + dx;
         const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
-        out[i] = int32_t(t * 255 + 0.5);
+        out[i] = PadIndex(t);
     }
 }
 #endif
@@ -384,7 +390,7 @@ struct GradientSink final : SpanSink {
                     const double u = m11 * (x + i + 0.5) + m21py + dx;
                     // in this order a NaN (a degenerate matrix) lands on 0
                     const double t = std::min(1.0, std::max(0.0, (u + 16384) * (1.0 / 32768)));
-                    out[i] = int32_t(t * 255 + 0.5);
+                    out[i] = PadIndex(t);
                 }
                 return;
             }

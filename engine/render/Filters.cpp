@@ -548,8 +548,11 @@ bool DecodeFilter(const Filter& filter, FilterParams& f)
 QMargins FilterMargins(const std::vector<FilterParams>& filters, double scale)
 {
     int left = 0, top = 0, right = 0, bottom = 0;
-    for (const FilterParams& f : filters) {
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const FilterParams& f = filters[i];
         using K = FilterParams::Kind;
+        if (i > 0 && filters[i - 1].kind == K::Blur)
+            ++top; // the row a blur handing on lifts its picture by
         if (f.kind == K::ColorMatrix || f.kind == K::Convolution)
             continue;
         const int rx = BoxReach(std::min(DeviceBlur(f.blurX, scale), MaxBlur)) * f.passes;
@@ -597,9 +600,25 @@ void BoxBlur(QImage& image, double sizeX, double sizeY, int passes)
     }
 }
 
+// Moves a picture up by one row, the bottom row left empty.
+void LiftRow(QImage& img)
+{
+    if (img.height() < 2)
+        return;
+    const qsizetype stride = img.bytesPerLine();
+    uchar* bits = img.bits();
+    std::memmove(bits, bits + stride, size_t(stride * (img.height() - 1)));
+    std::memset(bits + stride * (img.height() - 1), 0, size_t(stride));
+}
+
 void ApplyFilters(QImage& layer, const std::vector<FilterParams>& filters, double scale)
 {
-    for (const FilterParams& f : filters) {
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const FilterParams& f = filters[i];
+        // A blur that hands its picture on to a further filter passes it one row higher: a player's
+        // chain of a blur and a glow sits a row above where the blur alone puts its picture.
+        if (i > 0 && filters[i - 1].kind == FilterParams::Kind::Blur)
+            LiftRow(layer);
         switch (f.kind) {
         case FilterParams::Kind::DropShadow:
         case FilterParams::Kind::Glow:

@@ -104,8 +104,8 @@ TEST(BoxBlurLevels, MarginsReachAsFarAsTheBlur)
     EXPECT_EQ(swf::FilterMargins({f}, 1), QMargins(6, 6, 6, 6));
     f.passes = 1;
     EXPECT_EQ(swf::FilterMargins({f}, 2), QMargins(3, 3, 3, 3)); // (4 - 1) * 2 + 1 = 7 device pixels
-    // a chain's margins add up
-    EXPECT_EQ(swf::FilterMargins({f, f}, 1), QMargins(4, 4, 4, 4));
+    // a chain's margins add up, with the row the first blur lifts its picture by handing it on
+    EXPECT_EQ(swf::FilterMargins({f, f}, 1), QMargins(4, 5, 4, 4));
 }
 
 // ---- cached and filtered pictures are put down on whole pixels

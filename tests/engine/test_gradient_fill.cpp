@@ -51,6 +51,8 @@ int Expected(const GradientPaint& p, double u, double v)
         const int fine = std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256), i = fine >> 8, f = fine & 255;
         return i >= 255 ? 255 : (i * (256 - f) + (i + 1) * f + 128) >> 8;
     }
+    if (p.kind == GradientPaint::Kind::Linear && p.spread == Gradient::Spread::Pad)
+        return std::min(255, int(t * 256)); // the entries share the square evenly
     return std::clamp(int(t * 255 + 0.5), 0, 255);
 }
 
