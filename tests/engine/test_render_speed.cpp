@@ -1,0 +1,123 @@
+// The renderer's fast paths against plain formulas: what runs four pixels at a time or over a
+// limited region must give the very pixels of the straightforward version.
+#include "engine/render/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace swf;
+
+namespace {
+
+// The ratio of a radial or focal gradient at a point of the gradient square, spread, and the
+// fine ramp position in 256ths of an entry, straight from the definitions.
+int FinePosition(const GradientPaint& p, double u, double v)
+{
+    double t = 0;
+    if (p.kind == GradientPaint::Kind::Radial) {
+        t = std::sqrt(u * u + v * v) / 16384;
+    } else {
+        const double x = u / 16384, y = v / 16384, dx = x - p.focal;
+        const double a = dx * dx + y * y;
+        if (a > 0) {
+            const double b = p.focal * dx, c = p.focal * p.focal - 1;
+            const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+            t = s > 0 ? 1 / s : 1;
+        }
+    }
+    if (p.spread == Gradient::Spread::Repeat) {
+        t -= std::floor(t);
+    } else {
+        const double m = t - 2 * std::floor(t / 2);
+        t = m > 1 ? 2 - m : m;
+    }
+    return std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256);
+}
+
+struct SpreadCase {
+    std::string name;
+    GradientPaint::Kind kind;
+    Gradient::Spread spread;
+    double focal;
+    QTransform toGradient;
+    int width; // odd widths leave one to three pixels after the last group of four
+};
+
+class RoundSpread : public testing::TestWithParam<SpreadCase> {};
+
+// Each ramp entry names its index in blue and green, so the mix of two neighbours shows the fine
+// position: blue carries entry i's weight, red entry i + 1's.
+TEST_P(RoundSpread, EveryPixelMixesTheFormulasEntries)
+{
+    const SpreadCase& c = GetParam();
+    const int w = c.width, h = 29;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    GradientPaint paint;
+    paint.kind = c.kind;
+    paint.spread = c.spread;
+    paint.focal = c.focal;
+    paint.toGradient = c.toGradient;
+    for (int i = 0; i < 256; ++i) // even entries red 0, odd red 255: the mix of a pair shows the weight
+        paint.ramp[size_t(i)] = 0xFF000000u | (i % 2 ? 0xFF0000u : 0u) | uint32_t(i) << 8 | uint32_t(255 - i);
+    AreaPaints paints;
+    paints.AddGradient(paint);
+    EdgeList area;
+    area.MoveTo(QPointF(0, 0));
+    area.LineTo(QPointF(w, 0));
+    area.LineTo(QPointF(w, h));
+    area.LineTo(QPointF(0, h));
+    area.Close();
+    Canvas canvas(image);
+    canvas.FillAreas(area, false, paints);
+
+    int wrong = 0, distinct = 0, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const QTransform& m = c.toGradient;
+            const double u = m.m11() * px + m.m21() * py + m.dx();
+            const double v = m.m12() * px + m.m22() * py + m.dy();
+            const int fine = FinePosition(paint, u, v), i = fine >> 8, f = fine & 255;
+            uint32_t want = paint.ramp[size_t(i)];
+            if (f && i < 255) {
+                const uint32_t a = want, b = paint.ramp[size_t(i) + 1];
+                want = 0;
+                for (int s = 0; s < 32; s += 8)
+                    want |= ((((a >> s) & 255) * (256 - f) + ((b >> s) & 255) * f + 128) >> 8) << s;
+            }
+            if (row[x] != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << row[x] << ", formula " << want;
+            distinct += fine != last;
+            last = fine;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(distinct, 200); // many rings and positions between entries, not a flat colour
+}
+
+QTransform Around(double cx, double cy, double scale, double angle = 0)
+{
+    QTransform t;
+    t.scale(scale, scale);
+    t.rotateRadians(angle);
+    t.translate(-cx, -cy);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RoundSpread, testing::Values(
+    SpreadCase{"RadialRepeat", GradientPaint::Kind::Radial, Gradient::Spread::Repeat, 0, Around(130, 14, 300), 261},
+    SpreadCase{"RadialReflect", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 0, Around(40, 20, 500, 0.4), 262},
+    SpreadCase{"RadialReflectSheared", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 0,
+               QTransform(60, 25, -30, 140, -9000, -1200), 263},
+    SpreadCase{"FocalRepeat", GradientPaint::Kind::Focal, Gradient::Spread::Repeat, 0.6, Around(130, 14, 250), 257},
+    SpreadCase{"FocalRepeatBackwards", GradientPaint::Kind::Focal, Gradient::Spread::Repeat, -0.9,
+               Around(90, 3, 400, 1.1), 259},
+    SpreadCase{"FocalReflect", GradientPaint::Kind::Focal, Gradient::Spread::Reflect, 0.3, Around(200, 14, 180), 258}),
+    [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+
+} // namespace
