@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -111,6 +115,24 @@ inline uint32_t BlendOne(uint32_t src, uint32_t dst)
     }
 }
 
+#if defined(__SSE2__)
+// Normal blending of four pixels: s + d * (255 - alpha of s) / 255 per channel, rounded as
+// ByteMulOf rounds, and added as whole pixels as the scalar loop adds them. An opaque source comes
+// out as itself and a clear one leaves d as it was, so no pixel needs a branch.
+inline __m128i OverFour(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const auto scaled = [&](__m128i s16, __m128i d16) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_mullo_epi16(d16, _mm_sub_epi16(full, alpha));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    const __m128i low = scaled(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = scaled(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    return _mm_add_epi32(s, _mm_packus_epi16(low, high));
+}
+#endif
+
 template <BlendMode M>
 void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area)
 {
@@ -118,7 +140,22 @@ void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area
         uint32_t* row = canvas.Row(y);
         const uint8_t* mask = canvas.MaskRow(y);
         const uint32_t* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
-        for (int x = area.left(); x <= area.right(); ++x) {
+        int x = area.left();
+#if defined(__SSE2__)
+        if constexpr (M == BlendMode::Normal) {
+            if (!mask) {
+                const __m128i zero = _mm_setzero_si128();
+                for (; x + 4 <= area.right() + 1; x += 4) {
+                    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
+                        continue; // the layer is clear here
+                    __m128i* d = reinterpret_cast<__m128i*>(row + x);
+                    _mm_storeu_si128(d, OverFour(s, _mm_loadu_si128(d)));
+                }
+            }
+        }
+#endif
+        for (; x <= area.right(); ++x) {
             const uint32_t s = src[x];
             if (s == 0 || (mask && !mask[x]))
                 continue; // nothing of the layer here changes what is below, in any mode

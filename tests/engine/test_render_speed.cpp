@@ -1,11 +1,13 @@
 // The renderer's fast paths against plain formulas: what runs four pixels at a time or over a
 // limited region must give the very pixels of the straightforward version.
 #include "engine/render/Canvas.h"
+#include "engine/render/Effects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 using namespace swf;
@@ -119,5 +121,67 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RoundSpread, testing::Values(
                Around(90, 3, 400, 1.1), 259},
     SpreadCase{"FocalReflect", GradientPaint::Kind::Focal, Gradient::Spread::Reflect, 0.3, Around(200, 14, 180), 258}),
     [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+
+// Normal blending, four pixels at a time where no mask is in force: every pixel as the one-pixel
+// formula, src + dst * (255 - src alpha) / 255 rounded per channel, at any offset and width.
+TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
+{
+    std::mt19937 random(17);
+    // clear, opaque, half, and anything at all (a channel above its alpha carries into the next)
+    const uint32_t picks[] = {0u, 0xFF336699u, 0x80402010u, 0x01010101u, 0xFFFFFFFFu, 0x7F7F7F7Fu};
+    const auto pixel = [&] {
+        const uint32_t k = random() % 8;
+        return k < 6 ? picks[k] : uint32_t(random());
+    };
+    struct Case {
+        int width, height, atX, atY;
+        bool masked;
+    };
+    for (const Case c : {Case{37, 5, 0, 0, false}, Case{4, 3, 3, 1, false}, Case{19, 7, -2, -1, false},
+                         Case{33, 6, 5, 2, true}}) {
+        QImage below(40, 9, QImage::Format_ARGB32_Premultiplied), layer(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x)
+                reinterpret_cast<uint32_t*>(below.scanLine(y))[x] = pixel();
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x)
+                reinterpret_cast<uint32_t*>(layer.scanLine(y))[x] = pixel();
+        const QImage before = below;
+        Canvas canvas(below);
+        if (c.masked) { // the left half of the picture only
+            EdgeList half;
+            half.MoveTo(QPointF(0, 0));
+            half.LineTo(QPointF(20, 0));
+            half.LineTo(QPointF(20, 9));
+            half.LineTo(QPointF(0, 9));
+            half.Close();
+            canvas.BeginMask();
+            canvas.AddToMask(half, false);
+            canvas.EndMask();
+        }
+        BlendLayer(canvas, layer, QPoint(c.atX, c.atY), BlendMode::Normal);
+        int wrong = 0;
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x) {
+                const uint32_t d = reinterpret_cast<const uint32_t*>(before.constScanLine(y))[x];
+                const int lx = x - c.atX, ly = y - c.atY;
+                uint32_t want = d;
+                if (lx >= 0 && ly >= 0 && lx < c.width && ly < c.height && (!c.masked || x < 20)) {
+                    const uint32_t s = reinterpret_cast<const uint32_t*>(layer.constScanLine(ly))[lx];
+                    uint32_t mixed = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t t = ((d >> shift) & 255) * (255 - (s >> 24));
+                        mixed |= ((t + (t >> 8) + 128) >> 8) << shift;
+                    }
+                    want = s + mixed;
+                }
+                const uint32_t got = reinterpret_cast<const uint32_t*>(below.constScanLine(y))[x];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << c.width << "x" << c.height << " at " << c.atX << "," << c.atY << ": pixel " << x
+                                  << "," << y << " " << std::hex << got << ", formula " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
 
 } // namespace
