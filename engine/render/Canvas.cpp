@@ -364,6 +364,51 @@ void FindTexelColumns(int x, int n, double m11, double m21py, double dx, TexelCo
     TexelColumnsBody(x, 0, n, m11, m21py, dx, out);
 }
 
+// The texel column under each pixel centre of an upright unsmoothed bitmap's row, as BitmapSink
+// finds it one pixel at a time, or -1 where u is NaN or far beyond the bitmap; Wrap is left to the
+// caller.
+inline void NearestColumnsBody(int x, int from, int to, double m11, double m21py, double dx, int32_t* column,
+                               int32_t* valid)
+{
+    for (int i = from; i < to; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        valid[i] = u == u && std::abs(u) <= 1e9;
+        column[i] = valid[i] ? int(Floor(u)) : 0;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void NearestColumnsWide(int x, int n, double m11, double m21py, double dx,
+                                                        int32_t* column, int32_t* valid)
+{
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), far = _mm256_set1_pd(1e9), sign = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d u =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, _mm256_add_pd(_mm256_cvtepi32_pd(xi), half)), b), c);
+        const __m256d ok = _mm256_cmp_pd(_mm256_andnot_pd(sign, u), far, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(ok) != 0xF) {
+            NearestColumnsBody(x, i, i + 4, m11, m21py, dx, column, valid);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + i), _mm256_cvttpd_epi32(_mm256_floor_pd(u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(valid + i), _mm_set1_epi32(1));
+    }
+    NearestColumnsBody(x, i, n, m11, m21py, dx, column, valid);
+}
+#endif
+
+void FindNearestColumns(int x, int n, double m11, double m21py, double dx, int32_t* column, int32_t* valid)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return NearestColumnsWide(x, n, m11, m21py, dx, column, valid);
+#endif
+    NearestColumnsBody(x, 0, n, m11, m21py, dx, column, valid);
+}
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
@@ -659,17 +704,16 @@ struct BitmapSink final : SpanSink {
             const auto texelRow = [this](int iy) {
                 return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(iy, h));
             };
-            const auto column = [&](int x, double& u) {
-                u = m11 * (x + 0.5) + m21py + dx;
-                return u == u && std::abs(u) <= 1e9;
-            };
             if (!paint.smooth) {
                 const uint32_t* r = texelRow(int(Floor(v)));
                 Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-                    for (int x = a; x < b; ++x) {
-                        double u;
-                        if (column(x, u))
-                            put(x, r[Wrap(int(Floor(u)), w)]);
+                    int32_t columns[256], valid[256];
+                    for (int start = a; start < b; start += 256) {
+                        const int n = std::min(256, b - start);
+                        FindNearestColumns(start, n, m11, m21py, dx, columns, valid);
+                        for (int i = 0; i < n; ++i)
+                            if (valid[i])
+                                put(start + i, r[Wrap(columns[i], w)]);
                     }
                 });
                 return;

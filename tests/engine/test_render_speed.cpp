@@ -184,4 +184,64 @@ TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
     }
 }
 
+// An upright unsmoothed bitmap: each pixel takes the texel under its centre, found for many
+// pixels at once; repeating, clamped at the edges, and mapped far past the bitmap.
+TEST(UprightBitmap, EveryPixelTakesTheTexelUnderItsCentre)
+{
+    QImage texels(7, 5, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < texels.height(); ++y)
+        for (int x = 0; x < texels.width(); ++x) // opaque or half, naming their place
+            reinterpret_cast<uint32_t*>(texels.scanLine(y))[x] =
+                (x + y) % 3 ? 0xFF000000u | uint32_t(x) << 8 | uint32_t(y) : 0x80000000u | uint32_t(x) << 8 | uint32_t(y);
+    struct Case {
+        const char* name;
+        QTransform toTexel;
+        bool repeat;
+    };
+    for (const Case& c : {Case{"Enlarged", QTransform(0.13, 0, 0, 0.2, -1.3, 0.4), true},
+                          Case{"Shrunk", QTransform(2.7, 0, 0, 0.5, 3.1, 0.2), true},
+                          Case{"Mirrored", QTransform(-0.31, 0, 0, 0.25, 40, 0), false},
+                          Case{"ClampedPastTheEdges", QTransform(0.05, 0, 0, 0.3, -2.2, -1), false},
+                          Case{"FarPast", QTransform(3e7, 0, 0, 0.3, -1e9, 0), true}}) {
+        const int w = 301, h = 13; // odd: pixels after the last group of four
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xFF0000FFu);
+        BitmapPaint paint;
+        paint.image = texels;
+        paint.toTexel = c.toTexel;
+        paint.repeat = c.repeat;
+        paint.smooth = false;
+        AreaPaints paints;
+        paints.AddBitmap(paint);
+        EdgeList area;
+        area.MoveTo(QPointF(0, 0));
+        area.LineTo(QPointF(w, 0));
+        area.LineTo(QPointF(w, h));
+        area.LineTo(QPointF(0, h));
+        area.Close();
+        Canvas canvas(image);
+        canvas.FillAreas(area, false, paints);
+        const auto wrap = [&](int i, int n) {
+            return c.repeat ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+        };
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = c.toTexel.m11() * (x + 0.5) + c.toTexel.dx();
+                const double v = c.toTexel.m22() * (y + 0.5) + c.toTexel.dy();
+                uint32_t want = 0xFF0000FFu;
+                if (std::abs(u) <= 1e9) {
+                    const uint32_t t = reinterpret_cast<const uint32_t*>(
+                        texels.constScanLine(wrap(int(std::floor(v)), 5)))[wrap(int(std::floor(u)), 7)];
+                    // a half-clear texel over opaque blue: the blue shows at half, and the alpha is full
+                    want = t >> 24 == 255 ? t : t + 0x7F00007Fu;
+                }
+                const uint32_t got = reinterpret_cast<const uint32_t*>(image.constScanLine(y))[x];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y << " " << std::hex << got << ", formula " << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 } // namespace
