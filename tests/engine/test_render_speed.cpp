@@ -244,4 +244,73 @@ TEST(UprightBitmap, EveryPixelTakesTheTexelUnderItsCentre)
     }
 }
 
+// A box blur as its definition reads: for each cell the sum of the cells within reach, the two
+// cells just past it counted in part, for every pass across then down; cells outside count as 0.
+// The filter keeps running sums and works out levels four at a time; the levels must be these.
+std::vector<int> DirectBoxPass(const std::vector<int>& cells, int n, int stride, int count, double size)
+{
+    const int r = int(std::floor((size - 1) / 2));
+    const double f = (size - 1) / 2 - r;
+    std::vector<int> out(cells);
+    for (int line = 0; line < count; ++line) {
+        const int base = line * (stride == 1 ? n : 1);
+        const auto at = [&](int i) { return i < 0 || i >= n ? 0 : cells[size_t(base + i * stride)]; };
+        for (int i = 0; i < n; ++i) {
+            int inner = 0;
+            for (int k = -r; k <= r; ++k)
+                inner += at(i + k);
+            const int ends = at(i - r - 1) + at(i + r + 1);
+            out[size_t(base + i * stride)] = std::min(255, int((inner + f * ends) * (1 / size) + 1e-6));
+        }
+    }
+    return out;
+}
+
+TEST(BoxBlur, RunningSumsGiveTheDirectSums)
+{
+    const int w = 41, h = 23;
+    std::mt19937 random(5);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) { // a block of opaque colour amid premultiplied noise
+            const uint32_t a = x > 10 && x < 25 && y > 5 && y < 15 ? 255 : random() % 256;
+            const auto level = [&] { return a ? uint32_t(random() % (a + 1)) : 0u; };
+            reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = a << 24 | level() << 16 | level() << 8 | level();
+        }
+    struct Case {
+        double sizeX, sizeY;
+        int passes;
+    };
+    for (const Case c : {Case{2, 2, 1}, Case{3, 1, 1}, Case{1, 4.5, 2}, Case{5.25, 7, 3}, Case{10, 3, 1},
+                         Case{30, 2.5, 2}, Case{90, 60, 1}}) {
+        QImage blurred = image.copy();
+        BoxBlur(blurred, c.sizeX, c.sizeY, c.passes);
+        int wrong = 0;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            std::vector<int> plane(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    plane[size_t(y) * w + x] = int(reinterpret_cast<const uint32_t*>(image.constScanLine(y))[x] >> shift & 255);
+            for (int pass = 0; pass < c.passes; ++pass) {
+                if (c.sizeX > 1)
+                    plane = DirectBoxPass(plane, w, 1, h, c.sizeX);
+                if (c.sizeY > 1)
+                    plane = DirectBoxPass(plane, h, w, w, c.sizeY);
+            }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t got = reinterpret_cast<const uint32_t*>(blurred.constScanLine(y))[x];
+                    int want = plane[size_t(y) * w + x];
+                    if (shift != 24) // no colour above its alpha
+                        want = std::min(want, int(got >> 24));
+                    if (int(got >> shift & 255) != want && ++wrong <= 5)
+                        ADD_FAILURE() << "blur " << c.sizeX << "x" << c.sizeY << " passes " << c.passes << ": pixel " << x
+                                      << "," << y << " channel at " << shift << " is " << (got >> shift & 255)
+                                      << ", direct sums give " << want;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << c.sizeX << "x" << c.sizeY;
+    }
+}
+
 } // namespace
