@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace swf {
 
@@ -133,6 +136,39 @@ inline __m128i OverFour(__m128i s, __m128i d)
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// OverFour on eight pixels: the unpacking and packing work within each half of the register, so
+// every pixel takes the same steps. Returns the first pixel not done.
+__attribute__((target("avx2"), always_inline)) inline __m256i ScaledWide(__m256i s16, __m256i d16)
+{
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i t = _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
+}
+
+__attribute__((target("avx2"))) int OverRowWide(const uint32_t* src, uint32_t* row, int x, int end)
+{
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const auto scaled = ScaledWide;
+    for (; x + 8 <= end; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        if (_mm256_testz_si256(s, s))
+            continue; // the layer is clear here
+        __m256i* d = reinterpret_cast<__m256i*>(row + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(d, s); // opaque: the layer replaces what is below
+            continue;
+        }
+        const __m256i below = _mm256_loadu_si256(d);
+        const __m256i low = scaled(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(below, zero));
+        const __m256i high = scaled(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(below, zero));
+        _mm256_storeu_si256(d, _mm256_add_epi32(s, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <BlendMode M>
 void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area)
 {
@@ -144,6 +180,10 @@ void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area
 #if defined(__SSE2__)
         if constexpr (M == BlendMode::Normal) {
             if (!mask) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2)
+                    x = OverRowWide(src, row, x, area.right() + 1);
+#endif
                 const __m128i zero = _mm_setzero_si128();
                 for (; x + 4 <= area.right() + 1; x += 4) {
                     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));

@@ -143,9 +143,10 @@ TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
         for (int y = 0; y < below.height(); ++y)
             for (int x = 0; x < below.width(); ++x)
                 reinterpret_cast<uint32_t*>(below.scanLine(y))[x] = pixel();
-        for (int y = 0; y < layer.height(); ++y)
+        for (int y = 0; y < layer.height(); ++y) // rows of anything, of opaque colours, and clear
             for (int x = 0; x < layer.width(); ++x)
-                reinterpret_cast<uint32_t*>(layer.scanLine(y))[x] = pixel();
+                reinterpret_cast<uint32_t*>(layer.scanLine(y))[x] =
+                    y % 3 == 0 ? pixel() : y % 3 == 1 ? 0xFF000000u | uint32_t(random()) : 0u;
         const QImage before = below;
         Canvas canvas(below);
         if (c.masked) { // the left half of the picture only
