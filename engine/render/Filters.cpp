@@ -382,14 +382,30 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                                               : PremulOf(f.highlight, -v);
     }
     const int w = img.width(), h = img.height();
-    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : int(blurred.at(x, y)); };
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
+        std::vector<int16_t> lits(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = rows[y];
             const uint8_t* own = alpha.Row(y);
+            // the light side's level less the shadow side's, for the whole row; past the plane is 0
+            const int lightY = y - off.y(), shadeY = y + off.y();
+            const uint8_t* light = lightY >= 0 && lightY < h ? blurred.Row(lightY) : nullptr;
+            const uint8_t* shade = shadeY >= 0 && shadeY < h ? blurred.Row(shadeY) : nullptr;
+            std::fill(lits.begin(), lits.end(), int16_t(0));
+            const auto within = [w](int shift) { return std::pair{std::clamp(shift, 0, w), std::clamp(w + shift, 0, w)}; };
+            if (light) {
+                const auto [from, to] = within(off.x()); // x - off.x() inside the plane
+                for (int x = from; x < to; ++x)
+                    lits[size_t(x)] = int16_t(light[x - off.x()]);
+            }
+            if (shade) {
+                const auto [from, to] = within(-off.x());
+                for (int x = from; x < to; ++x)
+                    lits[size_t(x)] = int16_t(lits[size_t(x)] - shade[x + off.x()]);
+            }
             for (int x = 0; x < w; ++x) {
-                const int lit = at(x - off.x(), y - off.y()) - at(x + off.x(), y + off.y());
+                const int lit = lits[size_t(x)];
                 if (lit == 0 && !gradient && !f.knockout)
                     continue; // no light and no shadow here
                 Px bevel = colours[size_t(lit + 255)];

@@ -314,4 +314,56 @@ TEST(BoxBlur, RunningSumsGiveTheDirectSums)
     }
 }
 
+// A bevel reads the blurred picture at two offsets, and past its edges reads nothing. Unblurred
+// (a blur would spread into the room), on a picture whose object touches its edges, it must give
+// what the same picture with room around it gives, where every read lands inside: the edge rows
+// and columns are where a range is cut.
+TEST(BevelEdges, ReadsPastThePictureAsClear)
+{
+    const int w = 29, h = 17, room = 40;
+    std::mt19937 random(3);
+    QImage tight(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = (x * 7 + y * 3) % 5 ? 255 : random() % 256;
+            reinterpret_cast<uint32_t*>(tight.scanLine(y))[x] = a << 24 | (a / 2) << 8 | a / 3;
+        }
+    QImage roomy(w + 2 * room, h + 2 * room, QImage::Format_ARGB32_Premultiplied);
+    roomy.fill(0);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(tight.constScanLine(y)), w,
+                    reinterpret_cast<uint32_t*>(roomy.scanLine(y + room)) + room);
+    struct Case {
+        double angle, distance;
+        bool inner, knockout;
+    };
+    for (const Case c : {Case{0.785, 4, false, false}, Case{3.5, 6, true, false}, Case{0, 1, false, true},
+                         Case{1.571, 3, true, true}, Case{-2.2, 0, false, false}, Case{0.3, 35, true, false}}) {
+        FilterParams f;
+        f.kind = FilterParams::Kind::Bevel;
+        f.blurX = f.blurY = 1;
+        f.passes = 1;
+        f.strength = 1.5;
+        f.angle = c.angle;
+        f.distance = c.distance;
+        f.inner = c.inner;
+        f.knockout = c.knockout;
+        f.color = {0, 0, 0, 255};
+        f.highlight = {255, 255, 255, 255};
+        QImage a = tight.copy(), b = roomy.copy();
+        ApplyFilters(a, {f}, 1.0);
+        ApplyFilters(b, {f}, 1.0);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t got = reinterpret_cast<const uint32_t*>(a.constScanLine(y))[x];
+                const uint32_t want = reinterpret_cast<const uint32_t*>(b.constScanLine(y + room))[x + room];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "angle " << c.angle << " distance " << c.distance << ": pixel " << x << "," << y
+                                  << " " << std::hex << got << ", with room " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
