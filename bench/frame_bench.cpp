@@ -5,11 +5,12 @@
 // screen.
 // With --corpus, every movie of the corpus manifest in turn, at 1920x1080 unless --size says
 // otherwise: one line each with the median picture time against half its frame interval, movies
-// that miss it marked, and a summary of the misses at the end. On a machine that others share,
+// that miss it marked, and a summary of the misses at the end. --size stage draws each movie at its
+// own stage size against a third of its interval, the budget of a frame in the preview. On a machine that others share,
 // the wall-clock times grow with its load; half the processor time (both cores drawing a
 // picture) is shown beside them as what an idle machine would take, and judged apart.
 //   frame_bench MOVIE.swf [REPEATS] [--size WxH] [--quality low|medium|high]
-//   frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH] [--quality low|medium|high] [--only TEXT]
+//   frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH|stage] [--quality low|medium|high] [--only TEXT]
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
@@ -96,10 +97,13 @@ const char* QualityName(swf::Quality q)
     return q == swf::Quality::Low ? "low" : q == swf::Quality::Medium ? "medium" : "high";
 }
 
-// Every movie of the manifest, one line each; returns how many miss half their frame interval.
+// Every movie of the manifest, one line each; returns how many miss their share of the frame
+// interval: half, or a third at stage size (width 0).
 int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOptions& options, int repeats,
               const std::string& only)
 {
+    const bool stage = width == 0;
+    const char* share = stage ? "a third of" : "half";
     std::ifstream manifest(dir + "/manifest.tsv");
     if (!manifest) {
         std::fprintf(stderr, "frame_bench: no manifest.tsv in %s\n", dir.c_str());
@@ -108,9 +112,10 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
     double load[1] = {0};
     if (getloadavg(load, 1) != 1)
         load[0] = -1;
-    std::printf("%dx%d %s, %d pictures each after the first; target: median within half the frame interval; "
+    const std::string size = stage ? "stage size" : std::to_string(width) + "x" + std::to_string(height);
+    std::printf("%s %s, %d pictures each after the first; target: median within %s the frame interval; "
                 "load average %.2f\n",
-                width, height, QualityName(options.quality), repeats, load[0]);
+                size.c_str(), QualityName(options.quality), repeats, share, load[0]);
     std::printf("%-72s %7s %8s %8s %8s %8s %6s %8s %6s\n", "movie", "target", "median", "best", "cpu", "first", "",
                 "cpu/2", "");
     std::string line;
@@ -140,7 +145,7 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
             continue;
         }
         ++measured;
-        const double target = f.interval / 2;
+        const double target = f.interval / (stage ? 3 : 2);
         const bool miss = f.median > target;
         if (miss)
             misses.push_back({path, f.median, target});
@@ -155,8 +160,8 @@ int RunCorpus(const std::string& dir, int width, int height, const swf::RenderOp
                     f.cpu, f.first, miss ? "MISS" : "ok", f.cpu / 2, idleMiss ? "MISS" : "ok");
         std::fflush(stdout);
     }
-    std::printf("\n%d movies drawn, %d not decoded; %zu miss half their frame interval", measured, failed,
-                misses.size());
+    std::printf("\n%d movies drawn, %d not decoded; %zu miss %s their frame interval", measured, failed,
+                misses.size(), share);
     if (!slowestPath.empty())
         std::printf("; slowest against its target: %s at %.2f of it", slowestPath.c_str(), slowest);
     std::printf("\n");
@@ -182,7 +187,10 @@ int main(int argc, char** argv)
     options.quality = swf::Quality::High;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--size" && i + 1 < argc) {
+        if (a == "--size" && i + 1 < argc && std::string(argv[i + 1]) == "stage") {
+            ++i;
+            width = height = -1;
+        } else if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 8192 ||
                 height > 8192) {
                 std::fprintf(stderr, "frame_bench: --size needs WIDTHxHEIGHT\n");
@@ -207,15 +215,19 @@ int main(int argc, char** argv)
         if (width == 0) {
             width = 1920;
             height = 1080;
+        } else if (width < 0) {
+            width = height = 0; // each movie's own stage
         }
         const int misses = RunCorpus(file, width, height, options, repeats > 0 ? repeats : 10, only);
         return misses < 0 ? 1 : 0;
     }
     if (file.empty()) {
         std::fprintf(stderr, "usage: frame_bench MOVIE.swf [REPEATS] [--size WxH] [--quality low|medium|high]\n"
-                             "       frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH] [--quality Q] [--only TEXT]\n");
+                             "       frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH|stage] [--quality Q] [--only TEXT]\n");
         return 2;
     }
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     Figures f;
     try {
         f = Measure(ReadFile(file), width, height, options, repeats > 0 ? repeats : 50);

@@ -261,6 +261,54 @@ __attribute__((target("avx2"))) void RadialPadWide(int x, int n, RowMap m, int32
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Fine ramp positions (see GradientSink::FineIndex) of a radial or focal gradient that repeats or
+// reflects, four pixels at a time with the scalar loop's steps unfused, so the same positions.
+// Returns how many pixels it did: a multiple of four.
+template <bool Focal, bool Reflect>
+__attribute__((target("avx2"))) int RoundSpreadWide(int x, int n, RowMap m, double f, int32_t* out)
+{
+    const __m256d m11 = _mm256_set1_pd(m.m11), m12 = _mm256_set1_pd(m.m12);
+    const __m256d m21py = _mm256_set1_pd(m.m21py), m22py = _mm256_set1_pd(m.m22py);
+    const __m256d dx = _mm256_set1_pd(m.dx), dy = _mm256_set1_pd(m.dy);
+    const __m256d ff = _mm256_set1_pd(f), cc = _mm256_set1_pd(f * f - 1);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+    const __m256d half = _mm256_set1_pd(0.5), scale = _mm256_set1_pd(1.0 / 16384);
+    const __m256d full = _mm256_set1_pd(255.0), steps = _mm256_set1_pd(256.0);
+    const __m128i low = _mm_setzero_si128(), top = _mm_set1_epi32(255 * 256);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d px = _mm256_add_pd(_mm256_cvtepi32_pd(xi), half);
+        const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m11, px), m21py), dx);
+        const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m12, px), m22py), dy);
+        __m256d t;
+        if constexpr (Focal) {
+            const __m256d gx = _mm256_mul_pd(u, scale), gy = _mm256_mul_pd(v, scale);
+            const __m256d ddx = _mm256_sub_pd(gx, ff);
+            const __m256d a = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(gy, gy));
+            const __m256d b = _mm256_mul_pd(ff, ddx);
+            const __m256d disc = _mm256_max_pd(_mm256_sub_pd(_mm256_mul_pd(b, b), _mm256_mul_pd(a, cc)), zero);
+            const __m256d sv = _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(disc), b), a);
+            const __m256d inverse = _mm256_blendv_pd(one, _mm256_div_pd(one, sv), _mm256_cmp_pd(sv, zero, _CMP_GT_OQ));
+            t = _mm256_blendv_pd(inverse, zero, _mm256_cmp_pd(a, zero, _CMP_LE_OQ));
+        } else {
+            const __m256d q = _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v));
+            t = _mm256_mul_pd(_mm256_sqrt_pd(q), scale);
+        }
+        if constexpr (Reflect) {
+            const __m256d r = _mm256_sub_pd(t, _mm256_mul_pd(two, _mm256_floor_pd(_mm256_mul_pd(t, half))));
+            t = _mm256_blendv_pd(r, _mm256_sub_pd(two, r), _mm256_cmp_pd(r, one, _CMP_GT_OQ));
+        } else {
+            t = _mm256_sub_pd(t, _mm256_floor_pd(t));
+        }
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(t, full), steps), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi32(_mm_max_epi32(idx, low), top));
+    }
+    return i; // the caller finishes the last few pixels with its scalar loop
+}
+#endif
+
 // The texel columns of an upright smoothed bitmap along a row, as BitmapSink finds them one pixel
 // at a time: for each pixel the column left of its centre, the weight of the one right of it
 // (0..255), and whether it reads the bitmap at all (u neither NaN nor far beyond it).
@@ -320,6 +368,51 @@ void FindTexelColumns(int x, int n, double m11, double m21py, double dx, TexelCo
         return TexelColumnsWide(x, n, m11, m21py, dx, out);
 #endif
     TexelColumnsBody(x, 0, n, m11, m21py, dx, out);
+}
+
+// The texel column under each pixel centre of an upright unsmoothed bitmap's row, as BitmapSink
+// finds it one pixel at a time, or -1 where u is NaN or far beyond the bitmap; Wrap is left to the
+// caller.
+inline void NearestColumnsBody(int x, int from, int to, double m11, double m21py, double dx, int32_t* column,
+                               int32_t* valid)
+{
+    for (int i = from; i < to; ++i) {
+        const double u = m11 * (x + i + 0.5) + m21py + dx;
+        valid[i] = u == u && std::abs(u) <= 1e9;
+        column[i] = valid[i] ? int(Floor(u)) : 0;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void NearestColumnsWide(int x, int n, double m11, double m21py, double dx,
+                                                        int32_t* column, int32_t* valid)
+{
+    const __m256d a = _mm256_set1_pd(m11), b = _mm256_set1_pd(m21py), c = _mm256_set1_pd(dx);
+    const __m256d half = _mm256_set1_pd(0.5), far = _mm256_set1_pd(1e9), sign = _mm256_set1_pd(-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x + i), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d u =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, _mm256_add_pd(_mm256_cvtepi32_pd(xi), half)), b), c);
+        const __m256d ok = _mm256_cmp_pd(_mm256_andnot_pd(sign, u), far, _CMP_LE_OQ);
+        if (_mm256_movemask_pd(ok) != 0xF) {
+            NearestColumnsBody(x, i, i + 4, m11, m21py, dx, column, valid);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + i), _mm256_cvttpd_epi32(_mm256_floor_pd(u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(valid + i), _mm_set1_epi32(1));
+    }
+    NearestColumnsBody(x, i, n, m11, m21py, dx, column, valid);
+}
+#endif
+
+void FindNearestColumns(int x, int n, double m11, double m21py, double dx, int32_t* column, int32_t* valid)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return NearestColumnsWide(x, n, m11, m21py, dx, column, valid);
+#endif
+    NearestColumnsBody(x, 0, n, m11, m21py, dx, column, valid);
 }
 
 struct SolidSink final : SpanSink {
@@ -430,11 +523,19 @@ struct GradientSink final : SpanSink {
                 }
                 return;
             }
-            for (int i = 0; i < n; ++i) {
-                const double px = x + i + 0.5;
-                const double u = m11 * px + m21py + dx;
-                const double v = m12 * px + m22py + dy;
-                out[i] = FineIndex(Spread(Root(u * u + v * v) * inv, spread));
+            {
+                int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2)
+                    i = reflect ? RoundSpreadWide<false, true>(x, n, {m11, m12, m21py, m22py, dx, dy}, 0, out)
+                                : RoundSpreadWide<false, false>(x, n, {m11, m12, m21py, m22py, dx, dy}, 0, out);
+#endif
+                for (; i < n; ++i) {
+                    const double px = x + i + 0.5;
+                    const double u = m11 * px + m21py + dx;
+                    const double v = m12 * px + m22py + dy;
+                    out[i] = FineIndex(Spread(Root(u * u + v * v) * inv, spread));
+                }
             }
             return;
         case GradientPaint::Kind::Focal:
@@ -442,11 +543,19 @@ struct GradientSink final : SpanSink {
                 FocalPadIndices(x, n, {m11, m12, m21py, m22py, dx, dy}, paint.focal, out);
                 return;
             }
-            for (int i = 0; i < n; ++i) {
-                const double px = x + i + 0.5;
-                const double u = m11 * px + m21py + dx;
-                const double v = m12 * px + m22py + dy;
-                out[i] = FineIndex(Spread(Position(u, v), spread));
+            {
+                int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2)
+                    i = reflect ? RoundSpreadWide<true, true>(x, n, {m11, m12, m21py, m22py, dx, dy}, paint.focal, out)
+                                : RoundSpreadWide<true, false>(x, n, {m11, m12, m21py, m22py, dx, dy}, paint.focal, out);
+#endif
+                for (; i < n; ++i) {
+                    const double px = x + i + 0.5;
+                    const double u = m11 * px + m21py + dx;
+                    const double v = m12 * px + m22py + dy;
+                    out[i] = FineIndex(Spread(Position(u, v), spread));
+                }
             }
             return;
         }
@@ -464,13 +573,11 @@ struct GradientSink final : SpanSink {
         const uint32_t f = uint32_t(fine & 255);
         if (f == 0 || i >= 255)
             return ramp[i];
-        const uint32_t a = ramp[i], b = ramp[i + 1];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-            out |= ((ca * (256 - f) + cb * f + 128) >> 8) << shift;
-        }
-        return out;
+        const uint32_t a = ramp[i], b = ramp[i + 1], g = 256 - f;
+        // two channels per multiply: a channel's sum stays below 65536, so none carries into the next
+        const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f + 0x800080) >> 8) & 0xFF00FF;
+        const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f + 0x800080) >> 8) & 0xFF00FF;
+        return rb | (ag << 8);
     }
     // The ramp index of a padded radial gradient at squared radius q (gradient square units).
     static int32_t RadialIndex(double q)
@@ -604,17 +711,16 @@ struct BitmapSink final : SpanSink {
             const auto texelRow = [this](int iy) {
                 return reinterpret_cast<const uint32_t*>(bits + stride * Wrap(iy, h));
             };
-            const auto column = [&](int x, double& u) {
-                u = m11 * (x + 0.5) + m21py + dx;
-                return u == u && std::abs(u) <= 1e9;
-            };
             if (!paint.smooth) {
                 const uint32_t* r = texelRow(int(Floor(v)));
                 Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-                    for (int x = a; x < b; ++x) {
-                        double u;
-                        if (column(x, u))
-                            put(x, r[Wrap(int(Floor(u)), w)]);
+                    int32_t columns[256], valid[256];
+                    for (int start = a; start < b; start += 256) {
+                        const int n = std::min(256, b - start);
+                        FindNearestColumns(start, n, m11, m21py, dx, columns, valid);
+                        for (int i = 0; i < n; ++i)
+                            if (valid[i])
+                                put(start + i, r[Wrap(columns[i], w)]);
                     }
                 });
                 return;

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -111,6 +118,57 @@ inline uint32_t BlendOne(uint32_t src, uint32_t dst)
     }
 }
 
+#if defined(__SSE2__)
+// Normal blending of four pixels: s + d * (255 - alpha of s) / 255 per channel, rounded as
+// ByteMulOf rounds, and added as whole pixels as the scalar loop adds them. An opaque source comes
+// out as itself and a clear one leaves d as it was, so no pixel needs a branch.
+inline __m128i OverFour(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const auto scaled = [&](__m128i s16, __m128i d16) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i t = _mm_mullo_epi16(d16, _mm_sub_epi16(full, alpha));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    const __m128i low = scaled(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = scaled(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    return _mm_add_epi32(s, _mm_packus_epi16(low, high));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// OverFour on eight pixels: the unpacking and packing work within each half of the register, so
+// every pixel takes the same steps. Returns the first pixel not done.
+__attribute__((target("avx2"), always_inline)) inline __m256i ScaledWide(__m256i s16, __m256i d16)
+{
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i t = _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(128)), 8);
+}
+
+__attribute__((target("avx2"))) int OverRowWide(const uint32_t* src, uint32_t* row, int x, int end)
+{
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const auto scaled = ScaledWide;
+    for (; x + 8 <= end; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        if (_mm256_testz_si256(s, s))
+            continue; // the layer is clear here
+        __m256i* d = reinterpret_cast<__m256i*>(row + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+            _mm256_storeu_si256(d, s); // opaque: the layer replaces what is below
+            continue;
+        }
+        const __m256i below = _mm256_loadu_si256(d);
+        const __m256i low = scaled(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(below, zero));
+        const __m256i high = scaled(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(below, zero));
+        _mm256_storeu_si256(d, _mm256_add_epi32(s, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <BlendMode M>
 void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area)
 {
@@ -118,7 +176,26 @@ void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area
         uint32_t* row = canvas.Row(y);
         const uint8_t* mask = canvas.MaskRow(y);
         const uint32_t* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y - at.y())) - at.x();
-        for (int x = area.left(); x <= area.right(); ++x) {
+        int x = area.left();
+#if defined(__SSE2__)
+        if constexpr (M == BlendMode::Normal) {
+            if (!mask) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2)
+                    x = OverRowWide(src, row, x, area.right() + 1);
+#endif
+                const __m128i zero = _mm_setzero_si128();
+                for (; x + 4 <= area.right() + 1; x += 4) {
+                    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
+                        continue; // the layer is clear here
+                    __m128i* d = reinterpret_cast<__m128i*>(row + x);
+                    _mm_storeu_si128(d, OverFour(s, _mm_loadu_si128(d)));
+                }
+            }
+        }
+#endif
+        for (; x <= area.right(); ++x) {
             const uint32_t s = src[x];
             if (s == 0 || (mask && !mask[x]))
                 continue; // nothing of the layer here changes what is below, in any mode

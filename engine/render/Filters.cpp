@@ -8,6 +8,10 @@
 #include <cstring>
 #include <future>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace swf {
 
 namespace {
@@ -101,10 +105,48 @@ struct Box {
     }
 };
 
+// box(inner[i], ends[i]) into out[i] for n cells. With AVX2 four at a time, with the same steps
+// unfused, so the same levels.
+void BoxValuesBody(const Box& box, const int* inner, const int* ends, uint8_t* out, int from, int n)
+{
+    for (int i = from; i < n; ++i)
+        out[i] = box(inner[i], ends[i]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void BoxValuesWide(const Box& box, const int* inner, const int* ends, uint8_t* out,
+                                                   int n)
+{
+    const __m256d f = _mm256_set1_pd(box.f), scale = _mm256_set1_pd(box.scale), nudge = _mm256_set1_pd(1e-6);
+    const __m128i top = _mm_set1_epi32(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d in = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + i)));
+        const __m256d en = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + i)));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(in, _mm256_mul_pd(f, en)), scale), nudge);
+        const __m128i level = _mm_min_epi32(_mm256_cvttpd_epi32(v), top);
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(level, level), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + i, &four, 4);
+    }
+    BoxValuesBody(box, inner, ends, out, i, n);
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void BoxValues(const Box& box, const int* inner, const int* ends, uint8_t* out, int n)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        return BoxValuesWide(box, inner, ends, out, n);
+#endif
+    BoxValuesBody(box, inner, ends, out, 0, n);
+}
+
 void BoxAcross(Plane& p, const Box& box, int y0, int y1)
 {
     const int r = box.r, pad = r + 2;
-    std::vector<int> padded(size_t(p.w) + 2 * pad, 0);
+    std::vector<int> padded(size_t(p.w) + 2 * pad, 0), inner(size_t(p.w)), ends(size_t(p.w));
     for (int y = y0; y < y1; ++y) {
         uint8_t* row = p.Row(y);
         std::copy(row, row + p.w, padded.begin() + pad);
@@ -112,10 +154,13 @@ void BoxAcross(Plane& p, const Box& box, int y0, int y1)
         int sum = 0;
         for (int i = -r; i <= r; ++i)
             sum += c[i];
+        // the running sum along the row, then the levels of the whole row at once
         for (int x = 0; x < p.w; ++x) {
-            row[x] = box(sum, c[x - r - 1] + c[x + r + 1]);
+            inner[size_t(x)] = sum;
+            ends[size_t(x)] = c[x - r - 1] + c[x + r + 1];
             sum += c[x + r + 1] - c[x - r];
         }
+        BoxValues(box, inner.data(), ends.data(), row, p.w);
     }
 }
 
@@ -123,7 +168,7 @@ void BoxDown(const Plane& p, const Box& box, Plane& out, int x0, int x1)
 {
     const int r = box.r, h = p.h;
     auto row = [&](int y) -> const uint8_t* { return y < 0 || y >= h ? nullptr : p.Row(y); };
-    std::vector<int> sums(size_t(p.w), 0);
+    std::vector<int> sums(size_t(p.w), 0), ends(size_t(p.w), 0);
     for (int y = -r; y <= r; ++y)
         if (const uint8_t* a = row(y))
             for (int x = x0; x < x1; ++x)
@@ -133,11 +178,15 @@ void BoxDown(const Plane& p, const Box& box, Plane& out, int x0, int x1)
         const uint8_t* above = row(y - r - 1);
         const uint8_t* below = row(y + r + 1);
         const uint8_t* leaving = row(y - r);
-        for (int x = x0; x < x1; ++x) {
-            const int b = below ? below[x] : 0;
-            o[x] = box(sums[size_t(x)], (above ? above[x] : 0) + b);
-            sums[size_t(x)] += b - (leaving ? leaving[x] : 0);
-        }
+        for (int x = x0; x < x1; ++x)
+            ends[size_t(x)] = (above ? above[x] : 0) + (below ? below[x] : 0);
+        BoxValues(box, sums.data() + x0, ends.data() + x0, o + x0, x1 - x0);
+        if (below)
+            for (int x = x0; x < x1; ++x)
+                sums[size_t(x)] += below[x];
+        if (leaving)
+            for (int x = x0; x < x1; ++x)
+                sums[size_t(x)] -= leaving[x];
     }
 }
 
@@ -182,10 +231,16 @@ inline uint32_t Pack(float a, float r, float g, float b)
 struct Px {
     float a, r, g, b;
 };
+// level / 255 for each level, looked up: a division per channel and pixel is most of a filter's loop
+const std::array<float, 256> Unit = [] {
+    std::array<float, 256> out{};
+    for (int i = 0; i < 256; ++i)
+        out[size_t(i)] = float(i) / 255.0f;
+    return out;
+}();
 inline Px Unpack(uint32_t p)
 {
-    return {float(p >> 24) / 255.0f, float((p >> 16) & 0xFF) / 255.0f, float((p >> 8) & 0xFF) / 255.0f,
-            float(p & 0xFF) / 255.0f};
+    return {Unit[p >> 24], Unit[(p >> 16) & 0xFF], Unit[(p >> 8) & 0xFF], Unit[p & 0xFF]};
 }
 inline Px Scaled(Px p, float k) { return {p.a * k, p.r * k, p.g * k, p.b * k}; }
 inline Px OverPx(Px s, Px d) { return {s.a + d.a * (1 - s.a), s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a)}; }
@@ -288,7 +343,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
                     continue;
                 const Px shadow = colours[size_t(k)];
                 const Px src = Unpack(here);
-                const float sa = own[x] / 255.0f;
+                const float sa = Unit[own[x]];
                 Px out;
                 if (f.inner) {
                     const Px in = Scaled(shadow, sa); // only where the object is
@@ -327,18 +382,34 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                                               : PremulOf(f.highlight, -v);
     }
     const int w = img.width(), h = img.height();
-    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : int(blurred.at(x, y)); };
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
+        std::vector<int16_t> lits(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = rows[y];
             const uint8_t* own = alpha.Row(y);
+            // the light side's level less the shadow side's, for the whole row; past the plane is 0
+            const int lightY = y - off.y(), shadeY = y + off.y();
+            const uint8_t* light = lightY >= 0 && lightY < h ? blurred.Row(lightY) : nullptr;
+            const uint8_t* shade = shadeY >= 0 && shadeY < h ? blurred.Row(shadeY) : nullptr;
+            std::fill(lits.begin(), lits.end(), int16_t(0));
+            const auto within = [w](int shift) { return std::pair{std::clamp(shift, 0, w), std::clamp(w + shift, 0, w)}; };
+            if (light) {
+                const auto [from, to] = within(off.x()); // x - off.x() inside the plane
+                for (int x = from; x < to; ++x)
+                    lits[size_t(x)] = int16_t(light[x - off.x()]);
+            }
+            if (shade) {
+                const auto [from, to] = within(-off.x());
+                for (int x = from; x < to; ++x)
+                    lits[size_t(x)] = int16_t(lits[size_t(x)] - shade[x + off.x()]);
+            }
             for (int x = 0; x < w; ++x) {
-                const int lit = at(x - off.x(), y - off.y()) - at(x + off.x(), y + off.y());
+                const int lit = lits[size_t(x)];
                 if (lit == 0 && !gradient && !f.knockout)
                     continue; // no light and no shadow here
                 Px bevel = colours[size_t(lit + 255)];
-                const float sa = own[x] / 255.0f;
+                const float sa = Unit[own[x]];
                 const Px src = Unpack(row[x]);
                 Px out;
                 if (f.onTop) { // a full bevel, both sides, over the object

@@ -796,6 +796,9 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     return std::max(ctx.drawsLeft, 0) - sub.drawsLeft;
 }
 
+void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
+                bool over);
+
 void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
 {
     const BlendMode mode = BlendModeOf(obj.blendMode);
@@ -846,21 +849,9 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             auto average = [&](int y0, int y1) {
                 for (int y = y0; y < y1; ++y) {
                     uint32_t* o = reinterpret_cast<uint32_t*>(bits + stride * y);
-                    const uint32_t* r1 = reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y));
-                    const uint32_t* r2 = reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y));
-                    const uint32_t* r3 = reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y));
-                    for (int x = 0; x < width; ++x) {
-                        const uint32_t a = o[x], b = r1[x], c = r2[x], d = r3[x];
-                        if (a == b && a == c && a == d)
-                            continue;
-                        uint32_t v = 0;
-                        for (int shift = 0; shift < 32; shift += 8) {
-                            const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
-                                                 ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                            v |= ((sum + 2) / 4) << shift;
-                        }
-                        o[x] = v;
-                    }
+                    AverageRow(o, reinterpret_cast<const uint32_t*>(samples[1].constScanLine(y)),
+                               reinterpret_cast<const uint32_t*>(samples[2].constScanLine(y)),
+                               reinterpret_cast<const uint32_t*>(samples[3].constScanLine(y)), o, width, false);
                 }
             };
             if (large) {

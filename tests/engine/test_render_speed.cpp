@@ -1,0 +1,369 @@
+// The renderer's fast paths against plain formulas: what runs four pixels at a time or over a
+// limited region must give the very pixels of the straightforward version.
+#include "engine/render/Canvas.h"
+#include "engine/render/Effects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+using namespace swf;
+
+namespace {
+
+// The ratio of a radial or focal gradient at a point of the gradient square, spread, and the
+// fine ramp position in 256ths of an entry, straight from the definitions.
+int FinePosition(const GradientPaint& p, double u, double v)
+{
+    double t = 0;
+    if (p.kind == GradientPaint::Kind::Radial) {
+        t = std::sqrt(u * u + v * v) / 16384;
+    } else {
+        const double x = u / 16384, y = v / 16384, dx = x - p.focal;
+        const double a = dx * dx + y * y;
+        if (a > 0) {
+            const double b = p.focal * dx, c = p.focal * p.focal - 1;
+            const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+            t = s > 0 ? 1 / s : 1;
+        }
+    }
+    if (p.spread == Gradient::Spread::Repeat) {
+        t -= std::floor(t);
+    } else {
+        const double m = t - 2 * std::floor(t / 2);
+        t = m > 1 ? 2 - m : m;
+    }
+    return std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256);
+}
+
+struct SpreadCase {
+    std::string name;
+    GradientPaint::Kind kind;
+    Gradient::Spread spread;
+    double focal;
+    QTransform toGradient;
+    int width; // odd widths leave one to three pixels after the last group of four
+};
+
+class RoundSpread : public testing::TestWithParam<SpreadCase> {};
+
+// Each ramp entry names its index in blue and green, so the mix of two neighbours shows the fine
+// position: blue carries entry i's weight, red entry i + 1's.
+TEST_P(RoundSpread, EveryPixelMixesTheFormulasEntries)
+{
+    const SpreadCase& c = GetParam();
+    const int w = c.width, h = 29;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    GradientPaint paint;
+    paint.kind = c.kind;
+    paint.spread = c.spread;
+    paint.focal = c.focal;
+    paint.toGradient = c.toGradient;
+    for (int i = 0; i < 256; ++i) // even entries red 0, odd red 255: the mix of a pair shows the weight
+        paint.ramp[size_t(i)] = 0xFF000000u | (i % 2 ? 0xFF0000u : 0u) | uint32_t(i) << 8 | uint32_t(255 - i);
+    AreaPaints paints;
+    paints.AddGradient(paint);
+    EdgeList area;
+    area.MoveTo(QPointF(0, 0));
+    area.LineTo(QPointF(w, 0));
+    area.LineTo(QPointF(w, h));
+    area.LineTo(QPointF(0, h));
+    area.Close();
+    Canvas canvas(image);
+    canvas.FillAreas(area, false, paints);
+
+    int wrong = 0, distinct = 0, last = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const QTransform& m = c.toGradient;
+            const double u = m.m11() * px + m.m21() * py + m.dx();
+            const double v = m.m12() * px + m.m22() * py + m.dy();
+            const int fine = FinePosition(paint, u, v), i = fine >> 8, f = fine & 255;
+            uint32_t want = paint.ramp[size_t(i)];
+            if (f && i < 255) {
+                const uint32_t a = want, b = paint.ramp[size_t(i) + 1];
+                want = 0;
+                for (int s = 0; s < 32; s += 8)
+                    want |= ((((a >> s) & 255) * (256 - f) + ((b >> s) & 255) * f + 128) >> 8) << s;
+            }
+            if (row[x] != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << row[x] << ", formula " << want;
+            distinct += fine != last;
+            last = fine;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(distinct, 200); // many rings and positions between entries, not a flat colour
+}
+
+QTransform Around(double cx, double cy, double scale, double angle = 0)
+{
+    QTransform t;
+    t.scale(scale, scale);
+    t.rotateRadians(angle);
+    t.translate(-cx, -cy);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RoundSpread, testing::Values(
+    SpreadCase{"RadialRepeat", GradientPaint::Kind::Radial, Gradient::Spread::Repeat, 0, Around(130, 14, 300), 261},
+    SpreadCase{"RadialReflect", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 0, Around(40, 20, 500, 0.4), 262},
+    SpreadCase{"RadialReflectSheared", GradientPaint::Kind::Radial, Gradient::Spread::Reflect, 0,
+               QTransform(60, 25, -30, 140, -9000, -1200), 263},
+    SpreadCase{"FocalRepeat", GradientPaint::Kind::Focal, Gradient::Spread::Repeat, 0.6, Around(130, 14, 250), 257},
+    SpreadCase{"FocalRepeatBackwards", GradientPaint::Kind::Focal, Gradient::Spread::Repeat, -0.9,
+               Around(90, 3, 400, 1.1), 259},
+    SpreadCase{"FocalReflect", GradientPaint::Kind::Focal, Gradient::Spread::Reflect, 0.3, Around(200, 14, 180), 258}),
+    [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
+
+// Normal blending, four pixels at a time where no mask is in force: every pixel as the one-pixel
+// formula, src + dst * (255 - src alpha) / 255 rounded per channel, at any offset and width.
+TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
+{
+    std::mt19937 random(17);
+    // clear, opaque, half, and anything at all (a channel above its alpha carries into the next)
+    const uint32_t picks[] = {0u, 0xFF336699u, 0x80402010u, 0x01010101u, 0xFFFFFFFFu, 0x7F7F7F7Fu};
+    const auto pixel = [&] {
+        const uint32_t k = random() % 8;
+        return k < 6 ? picks[k] : uint32_t(random());
+    };
+    struct Case {
+        int width, height, atX, atY;
+        bool masked;
+    };
+    for (const Case c : {Case{37, 5, 0, 0, false}, Case{4, 3, 3, 1, false}, Case{19, 7, -2, -1, false},
+                         Case{33, 6, 5, 2, true}}) {
+        QImage below(40, 9, QImage::Format_ARGB32_Premultiplied), layer(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x)
+                reinterpret_cast<uint32_t*>(below.scanLine(y))[x] = pixel();
+        for (int y = 0; y < layer.height(); ++y) // rows of anything, of opaque colours, and clear
+            for (int x = 0; x < layer.width(); ++x)
+                reinterpret_cast<uint32_t*>(layer.scanLine(y))[x] =
+                    y % 3 == 0 ? pixel() : y % 3 == 1 ? 0xFF000000u | uint32_t(random()) : 0u;
+        const QImage before = below;
+        Canvas canvas(below);
+        if (c.masked) { // the left half of the picture only
+            EdgeList half;
+            half.MoveTo(QPointF(0, 0));
+            half.LineTo(QPointF(20, 0));
+            half.LineTo(QPointF(20, 9));
+            half.LineTo(QPointF(0, 9));
+            half.Close();
+            canvas.BeginMask();
+            canvas.AddToMask(half, false);
+            canvas.EndMask();
+        }
+        BlendLayer(canvas, layer, QPoint(c.atX, c.atY), BlendMode::Normal);
+        int wrong = 0;
+        for (int y = 0; y < below.height(); ++y)
+            for (int x = 0; x < below.width(); ++x) {
+                const uint32_t d = reinterpret_cast<const uint32_t*>(before.constScanLine(y))[x];
+                const int lx = x - c.atX, ly = y - c.atY;
+                uint32_t want = d;
+                if (lx >= 0 && ly >= 0 && lx < c.width && ly < c.height && (!c.masked || x < 20)) {
+                    const uint32_t s = reinterpret_cast<const uint32_t*>(layer.constScanLine(ly))[lx];
+                    uint32_t mixed = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t t = ((d >> shift) & 255) * (255 - (s >> 24));
+                        mixed |= ((t + (t >> 8) + 128) >> 8) << shift;
+                    }
+                    want = s + mixed;
+                }
+                const uint32_t got = reinterpret_cast<const uint32_t*>(below.constScanLine(y))[x];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << c.width << "x" << c.height << " at " << c.atX << "," << c.atY << ": pixel " << x
+                                  << "," << y << " " << std::hex << got << ", formula " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// An upright unsmoothed bitmap: each pixel takes the texel under its centre, found for many
+// pixels at once; repeating, clamped at the edges, and mapped far past the bitmap.
+TEST(UprightBitmap, EveryPixelTakesTheTexelUnderItsCentre)
+{
+    QImage texels(7, 5, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < texels.height(); ++y)
+        for (int x = 0; x < texels.width(); ++x) // opaque or half, naming their place
+            reinterpret_cast<uint32_t*>(texels.scanLine(y))[x] =
+                (x + y) % 3 ? 0xFF000000u | uint32_t(x) << 8 | uint32_t(y) : 0x80000000u | uint32_t(x) << 8 | uint32_t(y);
+    struct Case {
+        const char* name;
+        QTransform toTexel;
+        bool repeat;
+    };
+    for (const Case& c : {Case{"Enlarged", QTransform(0.13, 0, 0, 0.2, -1.3, 0.4), true},
+                          Case{"Shrunk", QTransform(2.7, 0, 0, 0.5, 3.1, 0.2), true},
+                          Case{"Mirrored", QTransform(-0.31, 0, 0, 0.25, 40, 0), false},
+                          Case{"ClampedPastTheEdges", QTransform(0.05, 0, 0, 0.3, -2.2, -1), false},
+                          Case{"FarPast", QTransform(3e7, 0, 0, 0.3, -1e9, 0), true}}) {
+        const int w = 301, h = 13; // odd: pixels after the last group of four
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xFF0000FFu);
+        BitmapPaint paint;
+        paint.image = texels;
+        paint.toTexel = c.toTexel;
+        paint.repeat = c.repeat;
+        paint.smooth = false;
+        AreaPaints paints;
+        paints.AddBitmap(paint);
+        EdgeList area;
+        area.MoveTo(QPointF(0, 0));
+        area.LineTo(QPointF(w, 0));
+        area.LineTo(QPointF(w, h));
+        area.LineTo(QPointF(0, h));
+        area.Close();
+        Canvas canvas(image);
+        canvas.FillAreas(area, false, paints);
+        const auto wrap = [&](int i, int n) {
+            return c.repeat ? ((i % n) + n) % n : std::clamp(i, 0, n - 1);
+        };
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = c.toTexel.m11() * (x + 0.5) + c.toTexel.dx();
+                const double v = c.toTexel.m22() * (y + 0.5) + c.toTexel.dy();
+                uint32_t want = 0xFF0000FFu;
+                if (std::abs(u) <= 1e9) {
+                    const uint32_t t = reinterpret_cast<const uint32_t*>(
+                        texels.constScanLine(wrap(int(std::floor(v)), 5)))[wrap(int(std::floor(u)), 7)];
+                    // a half-clear texel over opaque blue: the blue shows at half, and the alpha is full
+                    want = t >> 24 == 255 ? t : t + 0x7F00007Fu;
+                }
+                const uint32_t got = reinterpret_cast<const uint32_t*>(image.constScanLine(y))[x];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y << " " << std::hex << got << ", formula " << want;
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// A box blur as its definition reads: for each cell the sum of the cells within reach, the two
+// cells just past it counted in part, for every pass across then down; cells outside count as 0.
+// The filter keeps running sums and works out levels four at a time; the levels must be these.
+std::vector<int> DirectBoxPass(const std::vector<int>& cells, int n, int stride, int count, double size)
+{
+    const int r = int(std::floor((size - 1) / 2));
+    const double f = (size - 1) / 2 - r;
+    std::vector<int> out(cells);
+    for (int line = 0; line < count; ++line) {
+        const int base = line * (stride == 1 ? n : 1);
+        const auto at = [&](int i) { return i < 0 || i >= n ? 0 : cells[size_t(base + i * stride)]; };
+        for (int i = 0; i < n; ++i) {
+            int inner = 0;
+            for (int k = -r; k <= r; ++k)
+                inner += at(i + k);
+            const int ends = at(i - r - 1) + at(i + r + 1);
+            out[size_t(base + i * stride)] = std::min(255, int((inner + f * ends) * (1 / size) + 1e-6));
+        }
+    }
+    return out;
+}
+
+TEST(BoxBlur, RunningSumsGiveTheDirectSums)
+{
+    const int w = 41, h = 23;
+    std::mt19937 random(5);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) { // a block of opaque colour amid premultiplied noise
+            const uint32_t a = x > 10 && x < 25 && y > 5 && y < 15 ? 255 : random() % 256;
+            const auto level = [&] { return a ? uint32_t(random() % (a + 1)) : 0u; };
+            reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = a << 24 | level() << 16 | level() << 8 | level();
+        }
+    struct Case {
+        double sizeX, sizeY;
+        int passes;
+    };
+    for (const Case c : {Case{2, 2, 1}, Case{3, 1, 1}, Case{1, 4.5, 2}, Case{5.25, 7, 3}, Case{10, 3, 1},
+                         Case{30, 2.5, 2}, Case{90, 60, 1}}) {
+        QImage blurred = image.copy();
+        BoxBlur(blurred, c.sizeX, c.sizeY, c.passes);
+        int wrong = 0;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            std::vector<int> plane(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    plane[size_t(y) * w + x] = int(reinterpret_cast<const uint32_t*>(image.constScanLine(y))[x] >> shift & 255);
+            for (int pass = 0; pass < c.passes; ++pass) {
+                if (c.sizeX > 1)
+                    plane = DirectBoxPass(plane, w, 1, h, c.sizeX);
+                if (c.sizeY > 1)
+                    plane = DirectBoxPass(plane, h, w, w, c.sizeY);
+            }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t got = reinterpret_cast<const uint32_t*>(blurred.constScanLine(y))[x];
+                    int want = plane[size_t(y) * w + x];
+                    if (shift != 24) // no colour above its alpha
+                        want = std::min(want, int(got >> 24));
+                    if (int(got >> shift & 255) != want && ++wrong <= 5)
+                        ADD_FAILURE() << "blur " << c.sizeX << "x" << c.sizeY << " passes " << c.passes << ": pixel " << x
+                                      << "," << y << " channel at " << shift << " is " << (got >> shift & 255)
+                                      << ", direct sums give " << want;
+                }
+        }
+        EXPECT_EQ(wrong, 0) << c.sizeX << "x" << c.sizeY;
+    }
+}
+
+// A bevel reads the blurred picture at two offsets, and past its edges reads nothing. Unblurred
+// (a blur would spread into the room), on a picture whose object touches its edges, it must give
+// what the same picture with room around it gives, where every read lands inside: the edge rows
+// and columns are where a range is cut.
+TEST(BevelEdges, ReadsPastThePictureAsClear)
+{
+    const int w = 29, h = 17, room = 40;
+    std::mt19937 random(3);
+    QImage tight(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = (x * 7 + y * 3) % 5 ? 255 : random() % 256;
+            reinterpret_cast<uint32_t*>(tight.scanLine(y))[x] = a << 24 | (a / 2) << 8 | a / 3;
+        }
+    QImage roomy(w + 2 * room, h + 2 * room, QImage::Format_ARGB32_Premultiplied);
+    roomy.fill(0);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(tight.constScanLine(y)), w,
+                    reinterpret_cast<uint32_t*>(roomy.scanLine(y + room)) + room);
+    struct Case {
+        double angle, distance;
+        bool inner, knockout;
+    };
+    for (const Case c : {Case{0.785, 4, false, false}, Case{3.5, 6, true, false}, Case{0, 1, false, true},
+                         Case{1.571, 3, true, true}, Case{-2.2, 0, false, false}, Case{0.3, 35, true, false}}) {
+        FilterParams f;
+        f.kind = FilterParams::Kind::Bevel;
+        f.blurX = f.blurY = 1;
+        f.passes = 1;
+        f.strength = 1.5;
+        f.angle = c.angle;
+        f.distance = c.distance;
+        f.inner = c.inner;
+        f.knockout = c.knockout;
+        f.color = {0, 0, 0, 255};
+        f.highlight = {255, 255, 255, 255};
+        QImage a = tight.copy(), b = roomy.copy();
+        ApplyFilters(a, {f}, 1.0);
+        ApplyFilters(b, {f}, 1.0);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t got = reinterpret_cast<const uint32_t*>(a.constScanLine(y))[x];
+                const uint32_t want = reinterpret_cast<const uint32_t*>(b.constScanLine(y + room))[x + room];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "angle " << c.angle << " distance " << c.distance << ": pixel " << x << "," << y
+                                  << " " << std::hex << got << ", with room " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+} // namespace
