@@ -274,7 +274,7 @@ __attribute__((target("avx2"))) int RoundSpreadWide(int x, int n, RowMap m, doub
     const __m256d ff = _mm256_set1_pd(f), cc = _mm256_set1_pd(f * f - 1);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
     const __m256d half = _mm256_set1_pd(0.5), scale = _mm256_set1_pd(1.0 / 16384);
-    const __m256d full = _mm256_set1_pd(255.0), steps = _mm256_set1_pd(256.0);
+    const __m256d steps = _mm256_set1_pd(256.0);
     const __m128i low = _mm_setzero_si128(), top = _mm_set1_epi32(255 * 256);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -302,7 +302,7 @@ __attribute__((target("avx2"))) int RoundSpreadWide(int x, int n, RowMap m, doub
         } else {
             t = _mm256_sub_pd(t, _mm256_floor_pd(t));
         }
-        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(t, full), steps), half));
+        const __m128i idx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(t, steps), half), steps), half));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epi32(_mm_max_epi32(idx, low), top));
     }
     return i; // the caller finishes the last few pixels with its scalar loop

@@ -36,7 +36,7 @@ int FinePosition(const GradientPaint& p, double u, double v)
         const double m = t - 2 * std::floor(t / 2);
         t = m > 1 ? 2 - m : m;
     }
-    return std::clamp(int(t * 255 * 256 + 0.5), 0, 255 * 256);
+    return std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256);
 }
 
 struct SpreadCase {
