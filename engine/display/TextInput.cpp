@@ -11,6 +11,7 @@ namespace swf {
 namespace {
 
 Player::TextIndexFunction gTextIndex = nullptr;
+Player::TextLineFunction gTextLine = nullptr;
 
 std::u32string Decode(const std::string& s)
 {
@@ -72,6 +73,61 @@ bool RestrictAllows(const std::u32string& restrict, char32_t c)
 } // namespace
 
 void Player::SetTextIndexFunction(TextIndexFunction f) { gTextIndex = f; }
+void Player::SetTextLineFunction(TextLineFunction f) { gTextLine = f; }
+
+// A caret below the field's last line shown scrolls the field down, one above its first up; the
+// field's scroll changes as a script's would, and onScroller tells the movie.
+void Player::ScrollToCaret()
+{
+    DisplayObject* obj = FocusedField();
+    std::shared_ptr<SpriteInstance> parent = FFocus.sprite.lock();
+    if (!obj || !parent || !gTextLine)
+        return;
+    const auto& e = static_cast<const EditTextCharacter&>(*obj->character);
+    const double fieldTop = e.bounds.yMin, fieldBottom = e.bounds.yMax;
+    const std::string text = script::FieldPlainText(e);
+    uint32_t scroll = std::max<uint32_t>(e.scroll, 1);
+    const uint32_t was = scroll;
+    auto copy = CopyEditText(e);
+    // no field has more lines than characters and breaks
+    const uint32_t most = uint32_t(std::min<size_t>(text.size() + 1, 1u << 30));
+    for (int guard = 0; guard < 10000; ++guard) {
+        copy->scroll = scroll;
+        double top = 0, bottom = 0;
+        const bool shown = gTextLine(*copy, *FMovie, FSelCaret, top, bottom);
+        if (shown && top < fieldTop && scroll > 1) {
+            --scroll;
+            continue;
+        }
+        // the caret's line first and still too tall: it stays
+        if ((!shown || bottom > fieldBottom) && scroll < most && !(shown && top <= fieldTop + 41)) {
+            ++scroll;
+            continue;
+        }
+        break;
+    }
+    if (scroll == was)
+        return;
+    copy->scroll = scroll;
+    obj->character = std::move(copy);
+    const std::string name = InstanceName(*obj);
+    EventCall call;
+    call.run = [parent, name](script::Vm& vm, script::ScriptHost& host) {
+        script::ActionTimeline* t = host.Find(parent.get());
+        if (!t)
+            return;
+        script::Object* field = vm.FieldObject(*t, name);
+        std::vector<script::Object*> targets{field};
+        for (script::Object* l : script::Listeners(vm, field))
+            targets.push_back(l);
+        for (script::Object* o : targets) {
+            script::Value handler = vm.GetProperty(o, "onScroller");
+            if (handler.IsObject() && handler.object->IsCallable())
+                vm.CallHandler(handler, script::Value(o), {script::Value(field)});
+        }
+    };
+    RunEvents({call});
+}
 
 void Player::FieldIndexAt(double x, double y, int& index) const
 {
@@ -88,6 +144,34 @@ void Player::FieldIndexAt(double x, double y, int& index) const
     if (!hit::Inverse(obj->matrix, lx * 20, ly * 20, fx, fy))
         return;
     index = gTextIndex(static_cast<const EditTextCharacter&>(*obj->character), *FMovie, fx, fy);
+}
+
+void Player::MouseDoubleClick(double x, double y)
+{
+    MouseDown(x, y);
+    DisplayObject* obj = FocusedField();
+    if (!obj || !FSelecting)
+        return; // the press went to no field
+    FSelecting = false; // a drag after it does not undo the word
+    const std::u32string text = Decode(script::FieldPlainText(static_cast<const EditTextCharacter&>(*obj->character)));
+    const int length = int(text.size());
+    const int at = std::clamp(FSelCaret, 0, length);
+    // the word the caret touches (the one it follows if it touches two sides), else the one
+    // character after the caret
+    int from = at, to = at;
+    const bool after = at < length && IsWordChar(text[size_t(at)]);
+    const bool before = at > 0 && IsWordChar(text[size_t(at - 1)]);
+    if (after || before) {
+        while (from > 0 && IsWordChar(text[size_t(from - 1)]))
+            --from;
+        while (to < length && IsWordChar(text[size_t(to)]))
+            ++to;
+    } else if (at < length && text[size_t(at)] != U'\r') {
+        to = at + 1;
+    }
+    FSelAnchor = from;
+    FSelCaret = to;
+    SyncFieldState();
 }
 
 std::string Player::SelectedText() const
@@ -157,6 +241,7 @@ void Player::ReplaceSelection(const std::string& utf8)
     FCaretShown = true;
     SyncFieldState();
     FieldChanged();
+    ScrollToCaret();
 }
 
 // The field's variable takes its text, then onChanged runs on the field and its listeners.
@@ -263,6 +348,7 @@ void Player::TextControl(TextCommand command)
         return;
     }
     SyncFieldState();
+    ScrollToCaret();
 }
 
 // A key pressed while a field has the focus.
