@@ -91,20 +91,40 @@ void Player::ScrollToCaret()
     auto copy = CopyEditText(e);
     // no field has more lines than characters and breaks
     const uint32_t most = uint32_t(std::min<size_t>(text.size() + 1, 1u << 30));
-    for (int guard = 0; guard < 10000; ++guard) {
-        copy->scroll = scroll;
+    // The caret's line moves up as the field scrolls down: a search over the scroll finds the
+    // nearest that shows it, in a few layouts however long the text.
+    const auto place = [&](uint32_t s, double& top, double& bottom) {
+        copy->scroll = s;
+        return gTextLine(*copy, *FMovie, FSelCaret, top, bottom);
+    };
+    const auto above = [&](uint32_t s) {
         double top = 0, bottom = 0;
-        const bool shown = gTextLine(*copy, *FMovie, FSelCaret, top, bottom);
-        if (shown && top < fieldTop && scroll > 1) {
-            --scroll;
-            continue;
+        return place(s, top, bottom) && top < fieldTop;
+    };
+    // below the field, unless its line is the first shown and too tall for it
+    const auto below = [&](uint32_t s) {
+        double top = 0, bottom = 0;
+        const bool shown = place(s, top, bottom);
+        return !shown || (bottom > fieldBottom && top > fieldTop + 41);
+    };
+    if (scroll > 1 && above(scroll)) {
+        uint32_t lo = 1, hi = scroll; // lo shows it (the first line always does), hi does not
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (above(mid) ? hi : lo) = mid;
         }
-        // the caret's line first and still too tall: it stays
-        if ((!shown || bottom > fieldBottom) && scroll < most && !(shown && top <= fieldTop + 41)) {
-            ++scroll;
-            continue;
+        scroll = lo;
+    } else if (scroll < most && below(scroll)) {
+        uint32_t lo = scroll, hi = most; // lo leaves it below
+        if (below(hi)) {
+            scroll = hi;
+        } else {
+            while (hi - lo > 1) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                (below(mid) ? lo : hi) = mid;
+            }
+            scroll = hi;
         }
-        break;
     }
     if (scroll == was)
         return;

@@ -367,6 +367,19 @@ TEST(TextFieldScrolling, TheCaretStaysInSightAsItMoves)
     Type(p, "c");
     EXPECT_EQ(Field(p)->scroll, 5u);
     EXPECT_EQ(p.Variable("v"), "a\rb\rc\ra\rbc");
+    // a long text: its last line comes into sight, and its first again
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += i ? "\ra" : "a";
+    Player l(swftest::Movie(FieldTags(lines, true, true), 6));
+    Show(l);
+    Click(l, 5, 10);
+    l.TextControl(Player::TextCommand::SelectAll);
+    l.TextControl(Player::TextCommand::Right);
+    EXPECT_EQ(Field(l)->scroll, 2000u);
+    l.TextControl(Player::TextCommand::SelectAll);
+    l.TextControl(Player::TextCommand::Left);
+    EXPECT_EQ(Field(l)->scroll, 1u);
     // a field taller than its text never scrolls
     Player q(swftest::Movie(FieldTags("ab", true, true), 6));
     Show(q);
