@@ -658,6 +658,8 @@ int FieldIndexAt(const EditTextCharacter& field, const MovieDefinition& movie, d
     return std::max(best, 0);
 }
 
+// The line of a character (twips, the field's space, as scrolled now), for the player's scrolling
+// to the caret; false past the lines the field shows.
 bool FieldLineOf(const EditTextCharacter& field, const MovieDefinition& movie, int index, double& top, double& bottom)
 {
     std::vector<QRectF> boxes;
