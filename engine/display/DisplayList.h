@@ -57,6 +57,7 @@ struct ClipEventHandler {
                       ButtonEvents = 0x1FC00 }; // Press .. DragOut: the clip acts as a button
     uint32_t events = 0;
     std::shared_ptr<const ActionBlock> actions;
+    int keyCode = 0; // KeyPress: the key, as a button's CondKeyPress names it
 };
 using ClipEvents = std::vector<ClipEventHandler>;
 // The handlers of a placement's raw clip actions; damaged records end the list.

@@ -276,7 +276,7 @@ double SegmentDistance(double px, double py, double x0, double y0, double x1, do
 
 } // namespace
 
-bool ShapeCovers(const Shape& shape, double px, double py)
+bool ShapeCovers(const Shape& shape, double px, double py, bool closeOpen)
 {
     const ShapeStyles* styles = &shape.styles;
     std::vector<uint8_t> inside(styles->fills.size() + 1, 0); // crossings to the right, per fill, mod 2
@@ -293,7 +293,7 @@ bool ShapeCovers(const Shape& shape, double px, double py)
     };
     // An open contour counts as closed by a straight edge, as it is drawn.
     const auto closeContour = [&] {
-        if (x != startX || y != startY)
+        if (closeOpen && (x != startX || y != startY))
             cross(x, y, startX, startY);
         startX = x;
         startY = y;

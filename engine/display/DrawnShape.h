@@ -57,7 +57,8 @@ private:
 };
 
 // Whether a shape covers a point in its own twips: inside one of its fills (even-odd) or within
-// half a line's width (at least a pixel) of one of its lines.
-bool ShapeCovers(const Shape& shape, double x, double y);
+// half a line's width (at least a pixel) of one of its lines. A drawing's open contours count as
+// closed, as they are filled; a defined shape's outlines may come in pieces that close only together.
+bool ShapeCovers(const Shape& shape, double x, double y, bool closeOpen = true);
 
 } // namespace swf

@@ -414,6 +414,13 @@ void Player::FocusHandlers(script::Vm& vm, script::ScriptHost& host, const Focus
     }
 }
 
+bool Player::HasTabStops()
+{
+    std::vector<TabStop> stops;
+    CollectTabStops(*FVm, FRootHolder, Affine{}, FDictionary, stops, 0);
+    return !stops.empty();
+}
+
 void Player::Tab(bool backwards)
 {
     std::vector<TabStop> stops;

@@ -52,13 +52,17 @@ bool InTimelineStart(const Timeline& t, double x, double y, const Dictionary& di
     return false;
 }
 
-// Whether a character's own picture covers a point in its coordinates (shapes by their bounds).
+// Whether a character's own picture covers a point in its coordinates: shapes by their fills and
+// lines, so a ring's hole misses; texts by their bounds.
 bool InCharacter(const Character& c, double x, double y, const Dictionary& dictionary, int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
     switch (c.kind) {
-    case Character::Kind::Shape: return InRect(static_cast<const ShapeCharacter&>(c).bounds, x, y);
+    case Character::Kind::Shape: {
+        const auto& shape = static_cast<const ShapeCharacter&>(c);
+        return InRect(shape.bounds, x, y) && ShapeCovers(shape.shape, x, y, false);
+    }
     case Character::Kind::Text: return InRect(static_cast<const TextCharacter&>(c).bounds, x, y);
     case Character::Kind::EditText: return InRect(static_cast<const EditTextCharacter&>(c).bounds, x, y);
     case Character::Kind::Sprite:
@@ -385,6 +389,7 @@ void Player::MouseMove(double x, double y)
     if (FSelecting && FMouseIsDown && TextFocused()) {
         FieldIndexAt(x, y, FSelCaret);
         SyncFieldState();
+        ScrollToCaret();
     }
     std::vector<EventCall> calls;
     HoverChange(calls);
@@ -486,6 +491,11 @@ void Player::KeyDown(int code, int ascii)
                 for (const auto& a : b->actions)
                     if (a.keyCode == key && a.actions)
                         calls.push_back({parent->Nesting() == 0 ? nullptr : parent, nullptr, {}, a.actions});
+            } else if (const auto& events = s->Events()) {
+                // on (keyPress "...") of a clip runs on the clip itself
+                for (const ClipEventHandler& h : *events)
+                    if ((h.events & ClipEventHandler::KeyPress) && h.keyCode == key && h.actions)
+                        calls.push_back({s, nullptr, {}, h.actions});
             }
     }
     RunEvents(calls);

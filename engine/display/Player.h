@@ -67,6 +67,8 @@ public:
     void MouseMove(double x, double y);
     void MouseDown(double x, double y);
     void MouseUp(double x, double y);
+    // The second press of a double click: a press, and in a text field the word under the pointer selected.
+    void MouseDoubleClick(double x, double y);
     // `code`: the key code scripts see (Key.getCode); `ascii`: the character typed, 0 for none.
     void KeyDown(int code, int ascii);
     void KeyUp(int code, int ascii);
@@ -83,6 +85,8 @@ public:
     // The yellow frame around the focused button or clip, in stage twips; false when none shows.
     bool FocusRect(Rect& out) const;
     bool TextFocused() const;       // a text field has the focus: keys go to it
+    // Whether Tab has anything to move between; when not, the host's own focus order takes Tab.
+    bool HasTabStops();
     bool TextEditable() const;      // ... and it is an input field
     // Editing the focused text field (TextInput.cpp). KeyDown types characters and moves the
     // caret; these are what the host's own shortcuts and clipboard add.
@@ -100,6 +104,11 @@ public:
     // field's space) falls between the characters of a field's text.
     using TextIndexFunction = int (*)(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y);
     static void SetTextIndexFunction(TextIndexFunction f);
+    // ... and the top and bottom (twips, the field's space) of the line holding a character as the
+    // field is scrolled now; false when that line lies below what the field shows.
+    using TextLineFunction = bool (*)(const EditTextCharacter& field, const MovieDefinition& movie, int index,
+                                      double& top, double& bottom);
+    static void SetTextLineFunction(TextLineFunction f);
 
     // What the renderer keeps from one picture to the next; opaque here.
     std::shared_ptr<void>& RenderCache() const { return FRenderCache; }
@@ -157,6 +166,7 @@ private:
     void FieldIndexAt(double x, double y, int& index) const;
     void EditKey(int code, int ascii);
     void FieldChanged();
+    void ScrollToCaret();                     // the focused field's lines move so the caret shows
     void InstallFocus();
     std::weak_ptr<SpriteInstance> FHovered, FPressed;
     bool FPressedInside = false;

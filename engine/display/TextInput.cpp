@@ -11,6 +11,7 @@ namespace swf {
 namespace {
 
 Player::TextIndexFunction gTextIndex = nullptr;
+Player::TextLineFunction gTextLine = nullptr;
 
 std::u32string Decode(const std::string& s)
 {
@@ -72,6 +73,81 @@ bool RestrictAllows(const std::u32string& restrict, char32_t c)
 } // namespace
 
 void Player::SetTextIndexFunction(TextIndexFunction f) { gTextIndex = f; }
+void Player::SetTextLineFunction(TextLineFunction f) { gTextLine = f; }
+
+// A caret below the field's last line shown scrolls the field down, one above its first up; the
+// field's scroll changes as a script's would, and onScroller tells the movie.
+void Player::ScrollToCaret()
+{
+    DisplayObject* obj = FocusedField();
+    std::shared_ptr<SpriteInstance> parent = FFocus.sprite.lock();
+    if (!obj || !parent || !gTextLine)
+        return;
+    const auto& e = static_cast<const EditTextCharacter&>(*obj->character);
+    const double fieldTop = e.bounds.yMin, fieldBottom = e.bounds.yMax;
+    const std::string text = script::FieldPlainText(e);
+    uint32_t scroll = std::max<uint32_t>(e.scroll, 1);
+    const uint32_t was = scroll;
+    auto copy = CopyEditText(e);
+    // no field has more lines than characters and breaks
+    const uint32_t most = uint32_t(std::min<size_t>(text.size() + 1, 1u << 30));
+    // The caret's line moves up as the field scrolls down: a search over the scroll finds the
+    // nearest that shows it, in a few layouts however long the text.
+    const auto place = [&](uint32_t s, double& top, double& bottom) {
+        copy->scroll = s;
+        return gTextLine(*copy, *FMovie, FSelCaret, top, bottom);
+    };
+    const auto above = [&](uint32_t s) {
+        double top = 0, bottom = 0;
+        return place(s, top, bottom) && top < fieldTop;
+    };
+    // below the field, unless its line is the first shown and too tall for it
+    const auto below = [&](uint32_t s) {
+        double top = 0, bottom = 0;
+        const bool shown = place(s, top, bottom);
+        return !shown || (bottom > fieldBottom && top > fieldTop + 41);
+    };
+    if (scroll > 1 && above(scroll)) {
+        uint32_t lo = 1, hi = scroll; // lo shows it (the first line always does), hi does not
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (above(mid) ? hi : lo) = mid;
+        }
+        scroll = lo;
+    } else if (scroll < most && below(scroll)) {
+        uint32_t lo = scroll, hi = most; // lo leaves it below
+        if (below(hi)) {
+            scroll = hi;
+        } else {
+            while (hi - lo > 1) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                (below(mid) ? lo : hi) = mid;
+            }
+            scroll = hi;
+        }
+    }
+    if (scroll == was)
+        return;
+    copy->scroll = scroll;
+    obj->character = std::move(copy);
+    const std::string name = InstanceName(*obj);
+    EventCall call;
+    call.run = [parent, name](script::Vm& vm, script::ScriptHost& host) {
+        script::ActionTimeline* t = host.Find(parent.get());
+        if (!t)
+            return;
+        script::Object* field = vm.FieldObject(*t, name);
+        std::vector<script::Object*> targets{field};
+        for (script::Object* l : script::Listeners(vm, field))
+            targets.push_back(l);
+        for (script::Object* o : targets) {
+            script::Value handler = vm.GetProperty(o, "onScroller");
+            if (handler.IsObject() && handler.object->IsCallable())
+                vm.CallHandler(handler, script::Value(o), {script::Value(field)});
+        }
+    };
+    RunEvents({call});
+}
 
 void Player::FieldIndexAt(double x, double y, int& index) const
 {
@@ -88,6 +164,34 @@ void Player::FieldIndexAt(double x, double y, int& index) const
     if (!hit::Inverse(obj->matrix, lx * 20, ly * 20, fx, fy))
         return;
     index = gTextIndex(static_cast<const EditTextCharacter&>(*obj->character), *FMovie, fx, fy);
+}
+
+void Player::MouseDoubleClick(double x, double y)
+{
+    MouseDown(x, y);
+    DisplayObject* obj = FocusedField();
+    if (!obj || !FSelecting)
+        return; // the press went to no field
+    FSelecting = false; // a drag after it does not undo the word
+    const std::u32string text = Decode(script::FieldPlainText(static_cast<const EditTextCharacter&>(*obj->character)));
+    const int length = int(text.size());
+    const int at = std::clamp(FSelCaret, 0, length);
+    // the word the caret touches (the one it follows if it touches two sides), else the one
+    // character after the caret
+    int from = at, to = at;
+    const bool after = at < length && IsWordChar(text[size_t(at)]);
+    const bool before = at > 0 && IsWordChar(text[size_t(at - 1)]);
+    if (after || before) {
+        while (from > 0 && IsWordChar(text[size_t(from - 1)]))
+            --from;
+        while (to < length && IsWordChar(text[size_t(to)]))
+            ++to;
+    } else if (at < length && text[size_t(at)] != U'\r') {
+        to = at + 1;
+    }
+    FSelAnchor = from;
+    FSelCaret = to;
+    SyncFieldState();
 }
 
 std::string Player::SelectedText() const
@@ -157,6 +261,7 @@ void Player::ReplaceSelection(const std::string& utf8)
     FCaretShown = true;
     SyncFieldState();
     FieldChanged();
+    ScrollToCaret();
 }
 
 // The field's variable takes its text, then onChanged runs on the field and its listeners.
@@ -263,6 +368,7 @@ void Player::TextControl(TextCommand command)
         return;
     }
     SyncFieldState();
+    ScrollToCaret();
 }
 
 // A key pressed while a field has the focus.

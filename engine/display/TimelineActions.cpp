@@ -152,12 +152,14 @@ std::shared_ptr<const ClipEvents> ParseClipEvents(const std::vector<uint8_t>& ra
                 break;
             size_t start = r.Position();
             size_t length = size;
-            if ((events & 0x20000) && length > 0) { // a key press handler names its key first
+            int keyCode = 0;
+            if ((events & ClipEventHandler::KeyPress) && length > 0) { // a key press handler names its key first
+                keyCode = raw[start];
                 ++start;
                 --length;
             }
             Reader body(raw.data() + start, length);
-            out->push_back(ClipEventHandler{events, std::make_shared<const ActionBlock>(ReadActionBlock(body, swfVersion))});
+            out->push_back(ClipEventHandler{events, std::make_shared<const ActionBlock>(ReadActionBlock(body, swfVersion)), keyCode});
             r.Skip(size);
         }
     } catch (const std::exception&) {
@@ -843,7 +845,7 @@ bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
         } else if (obj.character->kind == Character::Kind::Shape) {
             const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
             const Rect& r = shape.bounds;
-            if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax && ShapeCovers(shape.shape, lx, ly))
+            if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax && ShapeCovers(shape.shape, lx, ly, false))
                 return true;
         }
     }

@@ -658,7 +658,20 @@ int FieldIndexAt(const EditTextCharacter& field, const MovieDefinition& movie, d
     return std::max(best, 0);
 }
 
-const bool kRegistered = (Player::SetTextIndexFunction(FieldIndexAt), true);
+// The line of a character (twips, the field's space, as scrolled now), for the player's scrolling
+// to the caret; false past the lines the field shows.
+bool FieldLineOf(const EditTextCharacter& field, const MovieDefinition& movie, int index, double& top, double& bottom)
+{
+    std::vector<QRectF> boxes;
+    BuildField(field, movie, &boxes);
+    if (index < 0 || size_t(index) >= boxes.size())
+        return false;
+    top = boxes[size_t(index)].top();
+    bottom = boxes[size_t(index)].bottom();
+    return true;
+}
+
+const bool kRegistered = (Player::SetTextIndexFunction(FieldIndexAt), Player::SetTextLineFunction(FieldLineOf), true);
 
 } // namespace
 

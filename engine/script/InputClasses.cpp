@@ -192,6 +192,11 @@ bool ShowsFocusRect(Vm& vm, void* key)
     return state.focusRect;
 }
 
+void DeclareListenerMethods(Vm& vm, Object* o)
+{
+    Declare(vm, o, {{"addListener", AddListener}, {"removeListener", RemoveListener}});
+}
+
 void InstallInput(Vm& vm)
 {
     InputState& state = Input(vm);

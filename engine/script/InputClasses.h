@@ -55,6 +55,8 @@ void SetFocusRectProperty(Vm& vm, ActionTimeline& t, const Value& v);
 bool ShowsFocusRect(Vm& vm, void* key);
 
 InputState& Input(Vm& vm);
+// addListener and removeListener on an object whose events its listeners hear too (TextField).
+void DeclareListenerMethods(Vm& vm, Object* o);
 // The listeners added to Key or Mouse, in the order they were added.
 std::vector<Object*> Listeners(Vm& vm, Object* broadcaster);
 

@@ -1,6 +1,7 @@
 // TextField and TextFormat: a text field on stage as an object. Reading a property reads the
 // field's definition; writing one puts a changed copy in its place, so the field draws anew.
 #include "engine/script/Frame.h"
+#include "engine/script/InputClasses.h"
 #include "engine/swf/HtmlText.h"
 
 #include <algorithm>
@@ -762,6 +763,7 @@ void InstallTextField(Vm& vm)
         {"removeTextField", RemoveField},
         {"getDepth", FieldDepth},
     });
+    DeclareListenerMethods(vm, vm.textFieldProto);
     vm.Define(vm.global, "TextField", Value(ctor));
     vm.textFormatProto = vm.NewObject();
     vm.Define(vm.global, "TextFormat", Value(vm.NewNative(MakeFormat, vm.textFormatProto)));

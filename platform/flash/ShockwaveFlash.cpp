@@ -501,6 +501,19 @@ void TShockwaveFlash::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void TShockwaveFlash::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPointF p = StagePoint(event->position());
+    FPlayer->MouseDoubleClick(p.x(), p.y());
+    AfterInput();
+    event->accept();
+}
+
 void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !FPlayer) {
@@ -588,10 +601,11 @@ bool TShockwaveFlash::event(QEvent* event)
     return QWidget::event(event);
 }
 
-// Tab moves the movie's own focus while a movie is loaded here: it goes to keyPressEvent.
+// Tab moves the movie's own focus while the movie has buttons or fields: it goes to keyPressEvent.
+// A movie with nothing to focus lets Tab move on through the window.
 bool TShockwaveFlash::focusNextPrevChild(bool next)
 {
-    if (FPlayer)
+    if (FPlayer && FPlayer->HasTabStops())
         return false;
     return QWidget::focusNextPrevChild(next);
 }
