@@ -1001,6 +1001,7 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
+    vm.RunLoads();
     script::SoundCompletions(vm);
     BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)
