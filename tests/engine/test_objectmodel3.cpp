@@ -181,3 +181,43 @@ TEST(ObjectModel3, BroadcasterAddsThroughItsOwnRemoveListenerAndRemovesByEqualit
               }),
               "removing x|true|undefined");
 }
+
+TEST(ObjectModel3, FieldVariableBindsAtOnce)
+{
+    // _root.createTextField("f", 1, 0, 0, 100, 20); f.text = "Hello"; then each case's steps
+    auto field = [](ActionBuilder& a) {
+        CallMethod(a, "_root", "createTextField", 6,
+                   [](ActionBuilder& b) { b.PushInt(20).PushInt(100).PushInt(0).PushInt(0).PushInt(1).PushString("f"); });
+        a.Op(swftest::aPop);
+        SetMember(a, "f", "text", [](ActionBuilder& b) { b.PushString("Hello"); });
+    };
+    auto set = [](ActionBuilder& a, const std::string& name, const std::string& value) {
+        a.PushString(name).PushString(value).Op(swftest::aSetVariable);
+    };
+    // an unset variable takes the field's text when the field is bound to it
+    EXPECT_EQ(Traced([&](ActionBuilder& a) {
+                  field(a);
+                  SetMember(a, "f", "variable", [](ActionBuilder& b) { b.PushString("v"); });
+                  Get(a, "v");
+                  a.Op(swftest::aTrace);
+              }),
+              "Hello");
+    // the field reads as its variable's value in the same script that set it
+    EXPECT_EQ(Traced([&](ActionBuilder& a) {
+                  field(a);
+                  SetMember(a, "f", "variable", [](ActionBuilder& b) { b.PushString("v"); });
+                  set(a, "v", "now");
+                  TraceMember(a, "f", "text");
+              }),
+              "now");
+    // bound to a variable that has a value, the field shows that value
+    EXPECT_EQ(Traced([&](ActionBuilder& a) {
+                  field(a);
+                  set(a, "w", "other");
+                  SetMember(a, "f", "variable", [](ActionBuilder& b) { b.PushString("w"); });
+                  TraceMember(a, "f", "text");
+                  Get(a, "w");
+                  a.Op(swftest::aTrace);
+              }),
+              "other|other");
+}
