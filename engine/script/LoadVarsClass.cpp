@@ -4,6 +4,7 @@
 #include "engine/script/Frame.h"
 #include "engine/script/InputClasses.h"
 
+#include <cctype>
 #include <fstream>
 
 namespace swf::script {
@@ -86,19 +87,18 @@ Value SendAndLoad(Vm& vm, Object* self, Args& args)
     return Value(true);
 }
 
-// send(url, window, method): the variables go to the host as a page to open.
+// send(url, window, method): the variables go to the host as a page to open, in its query (the
+// host opens pages with GET whatever the method).
 Value Send(Vm& vm, Object* self, Args& args)
 {
     if (!self || args.empty())
         return Value(false);
     std::string url = vm.ToString(args[0]);
-    const std::string method = args.size() > 2 ? vm.ToString(args[2]) : std::string("POST");
     Args none;
     const std::string query = vm.ToString(vm.CallMethod(Value(self), "toString", none));
     if (!query.empty())
         url += (url.find('?') == std::string::npos ? "?" : "&") + query;
     RequestURL(vm, url, args.size() > 1 ? vm.ToString(args[1]) : std::string());
-    (void)method; // a page opened by the host is asked for with GET either way
     return Value(true);
 }
 

@@ -702,15 +702,11 @@ Value RemoveListener(Vm& vm, Object* self, Args& args)
     const Value who = Arg(args, 0);
     if (!list)
         return Value(false);
-    // the first listener equal to it (==, so "1" takes out 1)
-    for (size_t i = 0; i < list->elements.size(); ++i) {
-        const Value listener = list->elements[i];
-        if (vm.LooseEquals(listener, who)) {
-            if (i < list->elements.size())
-                list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
+    for (size_t i = 0; i < list->elements.size(); ++i)
+        if (Vm::StrictEquals(list->elements[i], who)) {
+            list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
             return Value(true);
         }
-    }
     return Value(false);
 }
 

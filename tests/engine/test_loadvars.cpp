@@ -158,3 +158,26 @@ TEST(LoadVars, LoadVariablesSetsTheClipsVariables)
     EXPECT_EQ(out.substr(0, out.find('|')), "undefined") << out;
     EXPECT_NE(out.find("two"), std::string::npos) << out;
 }
+
+TEST(LoadVars, SendGivesTheHostAPageWithTheVariablesAndHeadersAreKeptInPairs)
+{
+    ActionBuilder a;
+    NewLoadVars(a);
+    // lv.x = "a b"; lv.send("page.cgi", "_blank", "GET")
+    a.PushString("lv").Op(swftest::aGetVariable).PushString("x").PushString("a b").Op(0x4F);
+    TraceCall(a, "send", {"page.cgi", "_blank", "GET"});
+    // headers: a name and value, then an array ["X-Two", "2", "X-Three", 2] of pairs (the pair
+    // with a number dropped)
+    TraceCall(a, "addRequestHeader", {"X-One", "1"});
+    a.PushInt(2).PushString("X-Three").PushString("2").PushString("X-Two").PushInt(4).Op(0x42); // InitArray
+    a.PushInt(1).PushString("lv").Op(swftest::aGetVariable).PushString("addRequestHeader").Op(swftest::aCallMethod).Op(swftest::aPop);
+    TraceMember(a, "_customHeaders");
+    a.Op(swftest::aStop);
+    Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    EXPECT_EQ(out, "true|undefined|X-One,1,X-Two,2");
+    using Requests = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(p.TakeURLRequests(), (Requests{{"page.cgi?x=a%20b", "_blank"}}));
+}
