@@ -230,6 +230,9 @@ int main(int argc, char** argv)
 
     try {
         swf::Player player(movie);
+        // LoadVars and loadVariables read files beside the movie
+        std::error_code ec;
+        player.Script().loadFolder = std::filesystem::absolute(std::filesystem::path(input), ec).parent_path().string();
         if (trace) {
             // the constructor already played frame 1: what its scripts traced comes first
             for (const std::string& line : player.TraceOutput())

@@ -1003,6 +1003,7 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
+    vm.RunLoads();
     script::SoundCompletions(vm);
     BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)

@@ -389,6 +389,18 @@ std::vector<FieldBoxPart> EditTextBox(const EditTextCharacter& field, const QTra
 
 namespace {
 
+// The reference pictures set a markup field's line of installed-font text one descent higher than
+// a plain field's: its baseline lies the font's ascent less its descent below the line's top.
+double HtmlDeviceRaise(const EditTextCharacter& field, const Line& line)
+{
+    if (!field.html || line.pieces.empty())
+        return 0;
+    for (const Piece& piece : line.pieces)
+        if (piece.font.embedded)
+            return 0;
+    return std::floor(line.descent / 20) * 20;
+}
+
 // The field's shape; with `boxes`, also where each character of its text lies (twips), a paragraph
 // break as a box at the end of its line.
 std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const MovieDefinition& movie,
@@ -522,7 +534,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
         int index = 0; // the text's character at the pen, paragraph breaks counting one
         for (size_t n = 0; n < lines.size(); ++n) {
             const Line& line = lines[n];
-            const double baseline = top + line.ascent;
+            const double baseline = top + line.ascent - HtmlDeviceRaise(field, line);
             if (top > b.yMax)
                 break; // the field shows no more
             const double lineBottom = baseline + line.descent;
@@ -541,7 +553,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                     if (boxes)
                         boxes->emplace_back(pen, top, 0, lineBottom - top);
                 }
-                top = baseline + line.descent + field.leading;
+                top += line.ascent + line.descent + field.leading;
                 continue;
             }
             double lineWidth = line.width;
@@ -625,7 +637,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                 if (boxes)
                     boxes->emplace_back(x, top, 0, lineBottom - top);
             }
-            top = baseline + line.descent + field.leading;
+            top += line.ascent + line.descent + field.leading;
         }
         return MakeShape(field, b, maker.Take());
     }

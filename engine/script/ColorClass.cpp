@@ -24,8 +24,15 @@ ActionTimeline* Target(Vm& vm, Object* self)
     return nullptr;
 }
 
-int16_t Fixed(double percent) { return int16_t(std::clamp(std::round(percent * 256 / 100), -32768.0, 32767.0)); }
-int16_t Offset(double v) { return int16_t(std::clamp(std::round(v), -32768.0, 32767.0)); }
+// The placement's 16-bit fields take the value cut toward zero; one out of their range becomes the
+// lowest, as in the player (so a multiplier of 20000 % reads back as -12800 %).
+int16_t Field(double v)
+{
+    v = std::trunc(v);
+    return v < -32768 || v > 32767 ? int16_t(-32768) : int16_t(v);
+}
+int16_t Fixed(double percent) { return Field(percent * 256 / 100); }
+int16_t Offset(double v) { return Field(v); }
 
 Value Construct(Vm& vm, Object* self, Args& args)
 {

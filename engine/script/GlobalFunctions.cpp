@@ -19,9 +19,11 @@ Value ParseInt(Vm& vm, Object*, Args& args)
     };
     size_t i = 0;
     bool negative = false;
-    if ((radix == 0 || radix == 16) && hexPrefix(0)) {
-        // "0x" first of all, its sign after it: "0x-1F"; no blanks before it
-        radix = 16;
+    if (hexPrefix(0)) {
+        // "0x" first of all, its sign after it: "0x-1F"; no blanks before it. A radix given
+        // reads the digits after it in that radix ("0x123" in 8 is 83).
+        if (radix == 0)
+            radix = 16;
         i = 2;
         if (i < s.size() && (s[i] == '-' || s[i] == '+'))
             negative = s[i++] == '-';

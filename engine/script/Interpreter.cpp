@@ -317,8 +317,16 @@ Outcome Interp::RunRange(size_t start, size_t end)
             const Value window = Pop(), url = Pop();
             // loadMovie and loadVariables load into the movie: not for the host's browser
             const uint8_t flags = a.data.empty() ? 0 : a.data[0];
-            if (!(flags & 0xC0))
+            if (!(flags & 0xC0)) {
                 RequestURL(vm, vm.ToString(url), vm.ToString(window));
+            } else if (flags & 0x40) {
+                // loadVariables into a clip (a path), loadVariablesNum into a level (the root here)
+                const std::string w = vm.ToString(window);
+                ActionTimeline* into = (flags & 0x80) ? TargetOf(window)
+                                       : w.rfind("_level", 0) == 0 && vm.Host() ? vm.Host()->Root() : nullptr;
+                if (into)
+                    QueueLoad(vm, Value(vm.ClipObject(*into)), vm.ToString(url));
+            }
             break;
         }
         case ActionCall: Pop(); break;

@@ -684,17 +684,15 @@ Object* ListenerArray(Vm& vm, Object* self)
 
 Value AddListener(Vm& vm, Object* self, Args& args)
 {
-    Object* list = ListenerArray(vm, self);
-    const Value who = Arg(args, 0);
-    if (!list)
+    if (!self)
         return Value(false);
-    // any value may listen (a primitive hears nothing); one added again moves to the end
-    for (size_t i = 0; i < list->elements.size(); ++i)
-        if (Vm::StrictEquals(list->elements[i], who)) {
-            list->elements.erase(list->elements.begin() + std::ptrdiff_t(i));
-            break;
-        }
-    list->elements.push_back(who);
+    // any value may listen (a primitive hears nothing); one added again moves to the end, taken
+    // out through the object's own removeListener, whatever the movie made that
+    const Value who = Arg(args, 0);
+    Args one{who};
+    vm.CallMethod(Value(self), "removeListener", one);
+    if (Object* list = ListenerArray(vm, self))
+        list->elements.push_back(who);
     return Value(true);
 }
 

@@ -225,6 +225,35 @@ void TextChanged(Vm& vm, Object* o, const EditTextCharacter& e)
 
 Value MakeFormat(Vm& vm, Object* self, Args& args);
 
+// A field given a variable takes the variable's value when it has one, else gives it its text.
+void BindNow(Vm& vm, Object* o)
+{
+    const EditTextCharacter* e = Definition(vm.FieldOf(o));
+    ActionTimeline* parent = ParentOf(vm, o);
+    if (!e || e->variableName.empty() || !parent)
+        return;
+    const std::string variable = e->variableName;
+    Value bound;
+    if (!vm.GetVariablePath(parent, variable, bound) || bound.IsUndefined()) {
+        vm.SetVariablePath(parent, variable, Value(e->html ? e->initialText.value_or(std::string()) : PlainText(*e)));
+        return;
+    }
+    const std::string text = vm.ToString(bound);
+    // the lookup may have run a getter that changed or removed the field
+    const FieldRef f = vm.FieldOf(o);
+    const EditTextCharacter* now = Definition(f);
+    if (!now || now->variableName != variable)
+        return;
+    Field changed = CopyEditText(*now);
+    if (changed->html)
+        changed->initialText = text;
+    else
+        SetPlainText(*changed, text);
+    FitToText(*changed);
+    changed->scroll = std::clamp<uint32_t>(changed->scroll, 1, MaxScroll(*changed));
+    *f.character = changed;
+}
+
 } // namespace
 
 Object* Vm::FieldObject(ActionTimeline& parent, const std::string& name)
@@ -283,7 +312,18 @@ bool FieldGet(Vm& vm, Object* o, const std::string& name, Value& out)
     const std::string k = vm.Key(name);
     const std::string n = vm.caseSensitive ? name : k;
     auto is = [&](const char* want) { return vm.caseSensitive ? name == want : k == vm.Key(want); };
-    if (is("text")) out = Value(PlainText(*e));
+    if (is("text")) {
+        // a plain field bound to a variable reads as the variable's value at once, not only once
+        // the frame's scripts are over and the field shows it
+        Value bound;
+        ActionTimeline* parent = e->variableName.empty() || e->html ? nullptr : ParentOf(vm, o);
+        if (parent && vm.GetVariablePath(parent, e->variableName, bound) && !bound.IsUndefined())
+            out = Value(vm.ToString(bound));
+        else if (const EditTextCharacter* now = Definition(vm.FieldOf(o)))
+            out = Value(PlainText(*now)); // (a getter on the path may have changed the field)
+        else
+            out = Value(std::string());
+    }
     else if (is("htmlText")) out = Value(e->html ? e->initialText.value_or(std::string()) : PlainText(*e));
     else if (is("html")) out = Value(e->html);
     else if (is("length")) out = Value(double(PlainText(*e).size()));
@@ -367,7 +407,12 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
         text = true;
         // a field that is not HTML shows the markup as it is
     } else if (is("html")) e->html = vm.ToBoolean(v);
-    else if (is("variable")) e->variableName = v.IsNullish() ? std::string() : vm.ToString(v);
+    else if (is("variable")) {
+        e->variableName = v.IsNullish() ? std::string() : vm.ToString(v);
+        *f.character = e;
+        BindNow(vm, o);
+        return true;
+    }
     else if (is("border")) {
         e->background = e->background.value_or(e->border); // the tag's flag set both; a script one
         e->border = vm.ToBoolean(v);

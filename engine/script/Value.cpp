@@ -124,6 +124,10 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
     const char* first = preferString || o->kind == Object::Kind::Date ? "toString" : "valueOf";
     const char* second = preferString || o->kind == Object::Kind::Date ? "valueOf" : "toString";
     for (const char* name : {first, second}) {
+        // a text conversion asks toString only: an object without one is "[type Object]" even
+        // with a valueOf
+        if (preferString && name == second)
+            break;
         Value f = GetProperty(o, name);
         if (f.IsObject() && f.object->IsCallable()) {
             Value r = Call(f, v, none);

@@ -47,6 +47,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallColor(*this);
     InstallGeom(*this);
     InstallSound(*this);
+    InstallLoadVars(*this);
     InstallFilters(*this);
     // Every function holds its own `constructor`; those made before Function was there get it now.
     for (Object* o : FObjects)
@@ -154,6 +155,8 @@ void Vm::Collect()
         work.push_back(p);
     for (Object* o : playingSounds)
         work.push_back(o);
+    for (const PendingLoad& load : pendingLoads)
+        value(load.target);
     // Text field objects live while their timeline does, so a field keeps its script properties.
     for (auto it = fieldObjects.begin(); it != fieldObjects.end();) {
         if (!it->second->clipRoot && it->second->clipAlive.expired()) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,13 @@ public:
     std::vector<Object*> playingSounds;
     // Runs the intervals due by now (the player calls it once per frame).
     void RunIntervals(double nowMs);
+    // LoadVars and loadVariables asks waiting for the next frame, and the folder relative URLs
+    // load from (the movie's; empty: none load) (LoadVarsClass.cpp).
+    struct PendingLoad { Value target; std::string url; bool waited = false; };
+    std::vector<PendingLoad> pendingLoads;
+    std::string loadFolder;
+    // Answers the asks made before this frame (the player calls it once per frame).
+    void RunLoads();
 
 private:
     friend struct Frame;
@@ -300,6 +308,13 @@ void InstallTextField(Vm& vm);
 void InstallColor(Vm& vm);
 void InstallGeom(Vm& vm);
 void InstallSound(Vm& vm);
+void InstallLoadVars(Vm& vm);
+// A load for the next frame: a LoadVars-like object gets onData, a clip object the variables.
+void QueueLoad(Vm& vm, Value target, const std::string& url);
+// "a=1&b=two" as properties of target, names and values unescaped.
+void DecodeVariables(Vm& vm, Object* target, const std::string& text);
+// The local file a URL names (relative ones from folder), none for the network or no folder.
+std::optional<std::string> LocalFileOfUrl(const std::string& folder, std::string url);
 // Calls onSoundComplete on the Sound objects whose sound has ended (the player, once a frame).
 void SoundCompletions(Vm& vm);
 

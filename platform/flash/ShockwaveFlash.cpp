@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,6 +142,10 @@ void TShockwaveFlash::Loaded(unsigned generation, std::shared_ptr<const swf::Mov
     }
     try {
         FPlayer = std::make_unique<swf::Player>(std::move(movie), FSoundEnabled ? FMovieSound.get() : nullptr);
+        // LoadVars and loadVariables read files beside the movie (the engine loads nothing from the web)
+        const QString file = FMovie.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                 ? QUrl(FMovie.trimmed()).toLocalFile() : FMovie.trimmed();
+        FPlayer->Script().loadFolder = QFileInfo(file).absolutePath().toStdString();
     } catch (const std::exception& e) {
         FMovieSound.reset();
         FSounds.reset();
