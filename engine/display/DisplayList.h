@@ -37,6 +37,13 @@ struct DisplayObject {
     // scrollRect: the part of the content shown (x, y, width, height in the object's own pixels),
     // drawn with its top left corner at the object's origin.
     std::optional<std::array<double, 4>> scrollRect;
+    // _xscale, _yscale and _rotation as a script last set them: read back exactly as set (60.1, not
+    // 60.0999..., a negative scale with its sign) for as long as the matrix is the one they made.
+    struct SetTransform {
+        double a = 0, b = 0, c = 0, d = 0; // the matrix they belong to
+        double xscale = 0, yscale = 0, rotation = 0;
+    };
+    std::optional<SetTransform> setTransform;
 };
 
 using DisplayList = std::map<uint16_t, DisplayObject>;

@@ -548,6 +548,33 @@ std::string SpriteTimeline::Name() const
     return parent ? parent->NameOf(FSprite) : std::string();
 }
 
+namespace {
+
+// An angle in degrees in -180..180, as _rotation reads.
+double NormalDegrees(double v)
+{
+    v = std::fmod(v, 360.0);
+    if (v > 180)
+        v -= 360;
+    else if (v < -180)
+        v += 360;
+    return v;
+}
+
+// The scales and rotation a script last set, while the matrix is still theirs; otherwise as the
+// matrix gives them.
+DisplayObject::SetTransform TransformAsSet(const DisplayObject& obj)
+{
+    const Matrix& m = obj.matrix;
+    if (const auto& t = obj.setTransform; t && t->a == m.a && t->b == m.b && t->c == m.c && t->d == m.d)
+        return *t;
+    DisplayObject::SetTransform t{m.a, m.b, m.c, m.d, std::hypot(m.a, m.b) * 100, std::hypot(m.c, m.d) * 100,
+                                  std::atan2(m.b, m.a) * 180 / M_PI};
+    return t;
+}
+
+} // namespace
+
 bool SpriteTimeline::GetProperty(int index, double& value)
 {
     DisplayObject* obj = Placement();
@@ -557,16 +584,17 @@ bool SpriteTimeline::GetProperty(int index, double& value)
     switch (index) {
     case 0: value = m.tx / 20.0; return true;
     case 1: value = m.ty / 20.0; return true;
-    case 2: value = std::hypot(m.a, m.b) * 100; return true;
-    case 3: value = std::hypot(m.c, m.d) * 100; return true;
+    case 2: value = TransformAsSet(*obj).xscale; return true;
+    case 3: value = TransformAsSet(*obj).yscale; return true;
     case 6: value = obj->colorTransform.aMul * 100.0 / 256; return true;
     case 7: value = obj->visible ? 1 : 0; return true;
     case 8: case 9: {
         double b[4];
-        value = Bounds(b) ? (index == 8 ? b[2] - b[0] : b[3] - b[1]) : 0;
+        // the difference in twips: 30.1 - -30 is not 60.1 in binary fractions
+        value = Bounds(b) ? std::round((index == 8 ? b[2] - b[0] : b[3] - b[1]) * 20) / 20 : 0;
         return true;
     }
-    case 10: value = std::atan2(m.b, m.a) * 180 / M_PI; return true;
+    case 10: value = TransformAsSet(*obj).rotation; return true;
     // the display properties without an underscore
     case 100: value = obj->cacheAsBitmap ? 1 : 0; return true;
     case 101: value = obj->opaqueBackground ? double((obj->opaqueBackground->r << 16) | (obj->opaqueBackground->g << 8) | obj->opaqueBackground->b) : NAN; return true;
@@ -588,6 +616,9 @@ void SpriteTimeline::SetProperty(int index, double value)
         return;
     Matrix& m = obj->matrix;
     const double limit = 107374182.0; // twips that still fit the matrix's 32 bits
+    std::optional<DisplayObject::SetTransform> asSet;
+    if (index == 2 || index == 3 || index == 10)
+        asSet = TransformAsSet(*obj);
     switch (index) {
     case 0: m.tx = int32_t(std::lround(std::clamp(value * 20, -limit, limit))); break;
     case 1: m.ty = int32_t(std::lround(std::clamp(value * 20, -limit, limit))); break;
@@ -643,6 +674,19 @@ void SpriteTimeline::SetProperty(int index, double value)
         break;
     case 102: obj->blendMode = uint8_t(std::clamp(value, 0.0, 14.0)); break;
     default: break;
+    }
+    if (asSet && std::isfinite(value)) {
+        if (index == 2)
+            asSet->xscale = value;
+        else if (index == 3)
+            asSet->yscale = value;
+        else
+            asSet->rotation = NormalDegrees(value);
+        asSet->a = m.a;
+        asSet->b = m.b;
+        asSet->c = m.c;
+        asSet->d = m.d;
+        obj->setTransform = asSet;
     }
 }
 
@@ -708,7 +752,8 @@ bool SpriteTimeline::Bounds(double out[4])
     bool first = true;
     for (double x : {b[0], b[2]})
         for (double y : {b[1], b[3]}) {
-            const double tx = (m.a * x + m.c * y + m.tx) / 20, ty = (m.b * x + m.d * y + m.ty) / 20;
+            // whole twips, as a player keeps bounds: a clip scaled to 15 px high reads 15, not 15.000000000000002
+            const double tx = std::round(m.a * x + m.c * y + m.tx) / 20, ty = std::round(m.b * x + m.d * y + m.ty) / 20;
             if (first) {
                 out[0] = out[2] = tx;
                 out[1] = out[3] = ty;

@@ -15,7 +15,8 @@ const std::map<std::string, uint8_t> kOps = {
     {"callf", 0x3D}, {"new", 0x40},   {"newm", 0x53},       {"trace", 0x26}, {"pop", 0x17},
     {"typeof", 0x44}, {"add", 0x47},  {"eq", 0x49},         {"dup", 0x4C},   {"obj", 0x43},
     {"arr", 0x42},   {"not", 0x12},   {"instanceof", 0x54}, {"tonum", 0x4A}, {"tostr", 0x4B},
-    {"toint", 0x18}, {"del", 0x3A},   {"del2", 0x3B},
+    {"toint", 0x18}, {"del", 0x3A},   {"del2", 0x3B},       {"sub", 0x0B},   {"mul", 0x0C},
+    {"div", 0x0D},
 };
 
 } // namespace
