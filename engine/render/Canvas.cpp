@@ -780,6 +780,8 @@ struct MaskSink final : SpanSink {
 uint32_t Premultiplied(Rgba c)
 {
     const uint32_t a = c.a;
+    if (a == 255) // most fills: the channels stay as they are
+        return 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
     auto mul = [a](uint32_t v) { return (v * a + 127) / 255; };
     return (a << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
 }

@@ -65,10 +65,14 @@ int32_t ClampColumn(int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN
 
 // floor(a / b) and its remainder for b > 0. A floating division (exact operands while coordinates
 // stay far below 2^53) is much cheaper than a 64-bit integer one; the rare quotient it gets wrong
-// is found by its remainder and done again exactly.
+// is found by its remainder and done again exactly. The floor is taken by hand: std::floor is a
+// library call on the baseline instruction set, and this runs for every edge.
 inline void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
 {
-    q = int64_t(std::floor(double(a) / double(b)));
+    const double t = double(a) / double(b);
+    // the quotient stays far below 2^63, so the conversion cannot overflow
+    q = int64_t(t);
+    q -= double(q) > t;
     r = a - q * b;
     if (r < 0 || r >= b) [[unlikely]] {
         q = a / b;

@@ -341,7 +341,8 @@ void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, co
         else
             paints.AddGradient(std::move(paint));
     } else {
-        paints.AddSolid(Premultiplied(cx.Apply(style.color)));
+        // a shape of thousands of fills meets this for each of them in every sample pass
+        paints.AddSolid(Premultiplied(cx.IsIdentity() ? style.color : cx.Apply(style.color)));
     }
 }
 

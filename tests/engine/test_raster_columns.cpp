@@ -1,0 +1,92 @@
+// The columns the scanline fill finds for slanted edges, on both sides of the origin and moved by
+// sample offsets, against a pixel-by-pixel count of the edges left of each pixel centre.
+#include "engine/render/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <tuple>
+#include <vector>
+
+using namespace swf;
+
+namespace {
+
+constexpr int64_t One = int64_t(1) << EdgeList::FractionBits;
+
+struct Point {
+    int64_t x, y; // fixed point
+};
+
+struct Pixels final : StyleSpanSink {
+    std::set<std::pair<int, int>> covered;
+    void Span(int, int y, int x0, int x1) override
+    {
+        for (int x = x0; x < x1; ++x)
+            covered.insert({x, y});
+    }
+};
+
+// Even-odd by counting, for each pixel centre, the edges that cross its row's centre (top
+// included, bottom not) at or left of it; exact in integers.
+std::set<std::pair<int, int>> Expected(const std::vector<Point>& polygon, int64_t dx, int64_t dy, const QRect& clip)
+{
+    std::set<std::pair<int, int>> out;
+    for (int y = clip.top(); y <= clip.bottom(); ++y)
+        for (int x = clip.left(); x <= clip.right(); ++x) {
+            const int64_t cx = x * One + One / 2, cy = y * One + One / 2;
+            int count = 0;
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                a.x += dx, a.y += dy, b.x += dx, b.y += dy;
+                if (a.y == b.y)
+                    continue;
+                if (a.y > b.y)
+                    std::swap(a, b);
+                if (cy < a.y || cy >= b.y)
+                    continue;
+                // crossing x <= cx  <=>  (cx - a.x) * (b.y - a.y) >= (cy - a.y) * (b.x - a.x)
+                if ((cx - a.x) * (b.y - a.y) >= (cy - a.y) * (b.x - a.x))
+                    ++count;
+            }
+            if (count & 1)
+                out.insert({x, y});
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(RasterColumns, SlantedEdgesEitherSideOfTheOriginMatchACountAtEveryCentre)
+{
+    // corners in 1/256 pixel; several lie exactly on pixel centres or on the centre rows
+    const std::vector<std::vector<Point>> polygons = {
+        {{-50 * One - 77, -40 * One + 3}, {-10 * One + 181, -37 * One - 90}, {-3 * One, 20 * One + 128},
+         {-45 * One + 128, 9 * One + 128}},                                               // left of and across x = 0
+        {{-20 * One + 128, -30 * One + 128}, {25 * One + 128, -2 * One}, {-7 * One - 1, 30 * One + 5}}, // a triangle over the origin
+        {{3 * One + 17, -60 * One}, {4 * One + 200, -60 * One}, {-40 * One + 9, 60 * One}, {-38 * One, 60 * One}}, // steep, thin
+        {{-60 * One, -1 * One - 33}, {60 * One, 2 * One + 101}, {60 * One, 3 * One}, {-60 * One, 0}}, // shallow, thin
+        {{-30 * One, -30 * One}, {30 * One, -30 * One}, {-30 * One, 30 * One}, {30 * One, 30 * One}}, // a bow tie
+    };
+    const QRect clip(-64, -64, 128, 128);
+    // the sample offsets of a picture, in 1/256 pixel, and none
+    const std::vector<std::pair<int64_t, int64_t>> shifts = {{0, 0}, {32, 96}, {-96, -32}, {96, -32}, {-32, 32}};
+    for (size_t p = 0; p < polygons.size(); ++p) {
+        EdgeList list;
+        const auto& poly = polygons[p];
+        list.MoveTo(QPointF(double(poly[0].x) / One, double(poly[0].y) / One));
+        for (size_t i = 1; i < poly.size(); ++i)
+            list.LineTo(QPointF(double(poly[i].x) / One, double(poly[i].y) / One));
+        list.Close();
+        SortByTop(list.MutableEdges());
+        for (const auto& [dx, dy] : shifts) {
+            SCOPED_TRACE(testing::Message() << "polygon " << p << " shift " << dx << "," << dy);
+            Pixels got;
+            RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, dx, dy, false, clip, 1, got);
+            const auto want = Expected(poly, dx, dy, clip);
+            EXPECT_GT(want.size(), 50u); // each polygon covers something to compare
+            EXPECT_TRUE(got.covered == want) << got.covered.size() << " pixels drawn, " << want.size() << " expected";
+        }
+    }
+}
