@@ -218,8 +218,7 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
                     last = Point{INT32_MIN, INT32_MIN};
                 }
             }
-            QPainterPath outline = Stroke(p, l.styles->lines[i], l.styles->lines[i].width);
-            layer.lines.push_back({&l.styles->lines[i], std::move(p), std::move(outline)});
+            layer.lines.push_back({&l.styles->lines[i], std::move(p)});
         }
         if (!layer.fills.empty() || !layer.lines.empty())
             g.layers.push_back(std::move(layer));
@@ -286,6 +285,37 @@ QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double widt
     if (line.join == LineStyle::Join::Miter)
         AddCutMiters(outline, path, std::max(1.0, line.miterLimit), width);
     return outline;
+}
+
+QPainterPath FlattenCurves(const QPainterPath& devicePath)
+{
+    QPainterPath flat;
+    const int count = devicePath.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element& e = devicePath.elementAt(i);
+        if (e.isMoveTo()) {
+            flat.moveTo(e.x, e.y);
+        } else if (e.isLineTo()) {
+            flat.lineTo(e.x, e.y);
+        } else if (e.isCurveTo() && i + 2 < count) {
+            const QPointF p0 = flat.currentPosition(), c1(e.x, e.y);
+            const QPointF c2(devicePath.elementAt(i + 1).x, devicePath.elementAt(i + 1).y);
+            const QPointF p3(devicePath.elementAt(i + 2).x, devicePath.elementAt(i + 2).y);
+            i += 2;
+            // how far the curve strays from its chord (for a quadratic, a quarter of its second
+            // difference); the pieces, even steps of t, keep within a tenth of a pixel of it
+            const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
+            const double stray = 0.75 * std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double n = std::ceil(std::sqrt(stray / 0.1));
+            const int steps = n >= 1 && n <= 256 ? int(n) : n > 256 ? 256 : 1;
+            for (int j = 1; j < steps; ++j) {
+                const double t = double(j) / steps, u = 1 - t;
+                flat.lineTo(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+            }
+            flat.lineTo(p3);
+        }
+    }
+    return flat;
 }
 
 void AddHairline(EdgeList& edges, const QPainterPath& devicePath)
