@@ -375,7 +375,7 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
             AddHairline(ctx.edges, m.map(line.path));
         } else {
             ctx.edges.SetTransform(QTransform());
-            ctx.edges.AddPath(Stroke(m.map(line.path), style, width));
+            ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, width));
         }
     } else if (thin) {
         AddHairline(ctx.edges, m.map(line.path));
@@ -383,10 +383,12 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
         // A skewed stroke keeps one width all round, near the smaller of the shape's axis scales,
         // as in the player's pictures; one only stretched along its axes stretches with its shape.
         ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(m.map(line.path), style, style.width * narrow));
+        ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, style.width * narrow));
     } else {
+        // cut into pieces as drawn, then stroked in shape space so that it stretches with its
+        // shape (a singular m is thin, above)
         ctx.edges.SetTransform(m);
-        ctx.edges.AddPath(line.outline);
+        ctx.edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, style.width));
     }
     if (style.fill && style.fill->IsGradient())
         FillArea(ctx, *style.fill, m, cx, true);

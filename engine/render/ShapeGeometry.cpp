@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace swf {
@@ -83,7 +84,7 @@ QPen StrokePen(const LineStyle& line)
     case LineStyle::Join::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
     case LineStyle::Join::Miter:
         // The limit counts whole line widths from the corner (the stroker counts half widths);
-        // past it the corner is bevelled, not cut square at the limit.
+        // past it the stroker bevels the corner and Stroke adds the short cut miter.
         pen.setJoinStyle(Qt::SvgMiterJoin);
         pen.setMiterLimit(2 * std::max(1.0, line.miterLimit));
         break;
@@ -217,8 +218,7 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
                     last = Point{INT32_MIN, INT32_MIN};
                 }
             }
-            QPainterPath outline = Stroke(p, l.styles->lines[i], l.styles->lines[i].width);
-            layer.lines.push_back({&l.styles->lines[i], std::move(p), std::move(outline)});
+            layer.lines.push_back({&l.styles->lines[i], std::move(p)});
         }
         if (!layer.fills.empty() || !layer.lines.empty())
             g.layers.push_back(std::move(layer));
@@ -226,11 +226,96 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
     return g;
 }
 
+namespace {
+
+// The part of a miter past its limit that a player still fills: the stroker bevels such a corner,
+// the player cuts it square across the corner's bisector at a quarter of the limit's widths
+// (more than the bevel, far less than the full miter).
+void AddCutMiters(QPainterPath& outline, const QPainterPath& path, double limit, double width)
+{
+    const double half = width / 2, cut = limit * width / 4;
+    QPainterPath cuts;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        const qsizetype n = poly.size();
+        const bool closed = n > 3 && poly.first() == poly.last();
+        const qsizetype corners = closed ? n - 1 : n;
+        for (qsizetype i = closed ? 0 : 1; i < corners - (closed ? 0 : 1); ++i) {
+            const QPointF at = poly[i];
+            const QPointF in = at - poly[i > 0 ? i - 1 : n - 2], out = poly[(i + 1) % (closed ? n - 1 : n)] - at;
+            const double lin = std::hypot(in.x(), in.y()), lout = std::hypot(out.x(), out.y());
+            if (lin == 0 || lout == 0)
+                continue;
+            const QPointF u1 = in / lin, u2 = out / lout;
+            const double cross = u1.x() * u2.y() - u1.y() * u2.x();
+            if (std::abs(cross) < 1e-9)
+                continue;
+            // outer normals: away from the turn
+            QPointF n1(-u1.y(), u1.x()), n2(-u2.y(), u2.x());
+            if (QPointF::dotProduct(n1, u2) > 0)
+                n1 = -n1;
+            if (QPointF::dotProduct(n2, u1) < 0)
+                n2 = -n2;
+            const QPointF sum = n1 + n2;
+            const double sumLength = std::hypot(sum.x(), sum.y());
+            if (sumLength < 1e-9)
+                continue;
+            const QPointF bisector = sum / sumLength;
+            const double bevel = half * QPointF::dotProduct(n1, bisector); // the bevel's distance
+            const double tip = half / QPointF::dotProduct(n1, bisector);    // the full miter's
+            if (tip <= 2 * limit * half || cut <= bevel) // within the limit the stroker mitres it
+                continue;
+            const QPointF a = at + half * n1, b = at + half * n2;
+            const double ta = (cut - bevel) / QPointF::dotProduct(u1, bisector);
+            const double tb = (cut - bevel) / -QPointF::dotProduct(u2, bisector);
+            cuts.addPolygon(QPolygonF({at, a, a + ta * u1, b - tb * u2, b, at}));
+            cuts.closeSubpath();
+        }
+    }
+    if (!cuts.isEmpty())
+        outline = outline.united(cuts.simplified());
+}
+
+} // namespace
+
 QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width)
 {
     QPainterPathStroker stroker(StrokePen(line));
     stroker.setWidth(width);
-    return stroker.createStroke(path);
+    QPainterPath outline = stroker.createStroke(path);
+    if (line.join == LineStyle::Join::Miter)
+        AddCutMiters(outline, path, std::max(1.0, line.miterLimit), width);
+    return outline;
+}
+
+QPainterPath FlattenCurves(const QPainterPath& devicePath)
+{
+    QPainterPath flat;
+    const int count = devicePath.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element& e = devicePath.elementAt(i);
+        if (e.isMoveTo()) {
+            flat.moveTo(e.x, e.y);
+        } else if (e.isLineTo()) {
+            flat.lineTo(e.x, e.y);
+        } else if (e.isCurveTo() && i + 2 < count) {
+            const QPointF p0 = flat.currentPosition(), c1(e.x, e.y);
+            const QPointF c2(devicePath.elementAt(i + 1).x, devicePath.elementAt(i + 1).y);
+            const QPointF p3(devicePath.elementAt(i + 2).x, devicePath.elementAt(i + 2).y);
+            i += 2;
+            // how far the curve strays from its chord (for a quadratic, a quarter of its second
+            // difference); the pieces, even steps of t, keep within a tenth of a pixel of it
+            const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
+            const double stray = 0.75 * std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double n = std::ceil(std::sqrt(stray / 0.1));
+            const int steps = n >= 1 && n <= 256 ? int(n) : n > 256 ? 256 : 1;
+            for (int j = 1; j < steps; ++j) {
+                const double t = double(j) / steps, u = 1 - t;
+                flat.lineTo(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+            }
+            flat.lineTo(p3);
+        }
+    }
+    return flat;
 }
 
 void AddHairline(EdgeList& edges, const QPainterPath& devicePath)

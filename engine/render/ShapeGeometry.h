@@ -21,8 +21,7 @@ struct ShapeGeometry {
     };
     struct Line {
         const LineStyle* style;
-        QPainterPath path;
-        QPainterPath outline;    // the area the stroke covers at its own width, shape space
+        QPainterPath path;        // shape space
     };
     // An edge with the fills on its two sides (indexes into the layer's fills): it counts
     // forwards for fill and backwards for other (-1 when the other side is empty).
@@ -50,6 +49,10 @@ void AddBorders(EdgeList& edges, const std::vector<ShapeGeometry::Border>& borde
 
 // The area a stroke of the line's caps and joins covers at the given width (path units).
 QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width);
+
+// The path with its curves cut into straight pieces as a player cuts a line's curves before it
+// strokes them (device pixels).
+QPainterPath FlattenCurves(const QPainterPath& devicePath);
 
 // A line a device pixel thin along a path already in device pixels, as a player draws lines of a
 // pixel or less: each straight piece covers one pixel across its minor axis, so a diagonal shows
