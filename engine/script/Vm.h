@@ -251,8 +251,9 @@ public:
     struct PendingLoad { Value target; std::string url; bool waited = false; };
     std::vector<PendingLoad> pendingLoads;
     std::string loadFolder;
-    // Answers the asks made before this frame (the player calls it once per frame).
-    void RunLoads();
+    // Answers the asks made before this frame (the player calls it once per frame); gives the clips
+    // that loadVariables filled, for the player to fire their data event.
+    std::vector<Object*> RunLoads();
 
 private:
     friend struct Frame;

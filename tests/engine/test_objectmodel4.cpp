@@ -1,0 +1,142 @@
+// The object model as the self-checking movies pin it: loadVariables' data event on the clip the
+// variables land on, and further version rules. Each case is a small movie and the trace output
+// it gives.
+#include "engine/display/Player.h"
+#include "engine/script/Vm.h"
+#include "tests/support/OneFrameMovie.h"
+#include "tests/support/ScriptTokens.h"
+#include "tests/support/SwfActions.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+using namespace swf;
+using swftest::ActionBuilder;
+using swftest::Bytes;
+
+namespace {
+
+std::string Joined(const Player& p)
+{
+    std::string out;
+    for (const std::string& line : p.TraceOutput())
+        out += (out.empty() ? "" : "|") + line;
+    return out;
+}
+
+// One onClipEvent record: 4-byte event flags, size, actions.
+void PutClipEvent(Bytes& out, uint32_t events, const std::string& script)
+{
+    ActionBuilder a;
+    swftest::AssembleTokens(a, script);
+    const Bytes body = a.Finish();
+    swftest::PutU32(out, events);
+    swftest::PutU32(out, uint32_t(body.size()));
+    swftest::PutBytes(out, body);
+}
+
+// Sprite 2 (two empty frames) placed as "mc", with onClipEvent(data) tracing "data " + a when
+// dataEvent is set.
+Bytes PlacedClip(bool dataEvent)
+{
+    Bytes spriteTags;
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    swftest::PutBytes(spriteTags, swftest::TagHeader(1, 0));
+    Bytes tags = swftest::Tag(39, swftest::DefineSpriteBody(2, 2, spriteTags));
+    swftest::Place2 p;
+    p.depth = 1;
+    p.characterId = 2;
+    p.matrix = swftest::IdentityMatrix();
+    p.name = "mc";
+    Bytes place = swftest::PlaceObject2Body(p);
+    if (dataEvent) {
+        place[0] |= 0x80;
+        Bytes events;
+        swftest::PutU16(events, 0);
+        swftest::PutU32(events, 0x100);
+        PutClipEvent(events, 0x100, "'data' 'a' get add trace");
+        swftest::PutU32(events, 0);
+        swftest::PutBytes(place, events);
+    }
+    swftest::PutBytes(tags, swftest::Tag(26, place));
+    return tags;
+}
+
+// NAME.onData = function () { trace("onData " + this.b); }
+void OnDataTracer(ActionBuilder& a, const std::string& clip)
+{
+    ActionBuilder body;
+    swftest::AssembleTokens(body, "'onData' 'this' get 'b' getm add trace");
+    a.PushString(clip).Op(swftest::aGetVariable).PushString("onData");
+    a.Function("", {}, body.Body());
+    a.Op(0x4F); // SetMember
+}
+
+// GetURL2 with the load-variables bit (and the target bit: the window names a clip)
+void LoadVariables(ActionBuilder& a, const std::string& url, const std::string& target, bool clipTarget)
+{
+    a.PushString(url).PushString(target).Op(0x9A, Bytes{uint8_t(clipTarget ? 0xC0 : 0x40)});
+}
+
+} // namespace
+
+TEST(ObjectModel4, LoadVariablesFiresTheDataEventAndOnDataOfTheClipOnce)
+{
+    swftest::TempDir dir;
+    std::ofstream(dir / "vars.txt", std::ios::binary) << "a=1&b=two";
+    struct Case {
+        const char* name;
+        bool dataEvent;
+        std::function<void(ActionBuilder&)> script;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"IntoAClipItsHandlerThenItsOnData", true,
+         [](ActionBuilder& a) {
+             LoadVariables(a, "vars.txt", "mc", true);
+             OnDataTracer(a, "mc");
+             swftest::AssembleTokens(a, "'mc' get 'a' getm typeof trace");
+         },
+         "undefined|data1|onDatatwo"},
+        {"AClipWithoutHandlersStillGetsOnData", false,
+         [](ActionBuilder& a) {
+             LoadVariables(a, "vars.txt", "_root.mc", true);
+             OnDataTracer(a, "mc");
+         },
+         "onDatatwo"},
+        {"IntoALevelTheRootsOnData", true,
+         [](ActionBuilder& a) {
+             LoadVariables(a, "vars.txt", "_level0", false);
+             OnDataTracer(a, "_root");
+         },
+         "onDatatwo"},
+        {"AMissingFileGivesNoDataEvent", true,
+         [](ActionBuilder& a) {
+             LoadVariables(a, "nothing-here.txt", "mc", true);
+             OnDataTracer(a, "mc");
+         },
+         ""},
+        {"AClipRemovedBeforeTheVariablesArriveGetsNothing", true,
+         [](ActionBuilder& a) {
+             LoadVariables(a, "vars.txt", "mc", true);
+             OnDataTracer(a, "mc");
+             swftest::AssembleTokens(a, "10 1 'mc' get 'swapDepths' callm pop 0 'mc' get 'removeMovieClip' callm pop");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        ActionBuilder a;
+        c.script(a);
+        a.Op(swftest::aStop);
+        Bytes tags = PlacedClip(c.dataEvent);
+        swftest::PutBytes(tags, swftest::Tag(12, a.Finish()));
+        Player p(swftest::Movie(tags, 6));
+        p.Script().loadFolder = dir.Path().string();
+        for (int i = 0; i < 5; ++i)
+            p.Advance(true);
+        EXPECT_EQ(Joined(p), c.trace) << c.name;
+    }
+}
