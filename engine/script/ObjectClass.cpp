@@ -94,6 +94,8 @@ Value SetPropFlags(Vm& vm, Object*, Args& args)
     const uint8_t clear = uint8_t(ToInt32(vm.ToNumber(Arg(args, 3))) & 7);
     std::vector<std::string> names;
     Value list = Arg(args, 1);
+    if (list.IsUndefined())
+        return Value(); // names nothing; null names everything
     if (list.IsNullish()) {
         for (auto& [k, p] : o->properties)
             p.flags = uint8_t((p.flags & ~clear) | set);

@@ -140,3 +140,44 @@ TEST(ObjectModel4, LoadVariablesFiresTheDataEventAndOnDataOfTheClipOnce)
         EXPECT_EQ(Joined(p), c.trace) << c.name;
     }
 }
+
+namespace {
+
+// The trace output of one frame script in a movie of that version.
+std::string TracedTokens(int version, const std::string& script)
+{
+    Player p(swftest::Movie(swftest::ScriptTokens(script), version));
+    return Joined(p);
+}
+
+} // namespace
+
+TEST(ObjectModel4, NativeTablesAsMethodsAndTheFlagsOfNoNames)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::string script; // empty: the ASSetNative probe
+        const char* trace;
+    };
+    const std::string make = "'o' 0 'Object' new set ";
+    const std::string setNative = "'a,b,6c,7d' 100 'o' get 3 'ASSetNative' callf pop ";
+    const std::string probe = "'a%20b' 1 'o' get 'b' callm trace 'o' get 'c' getm typeof trace 'o' get 'd' getm typeof trace";
+    const std::string enumerable = " 'a' 1 'o' get 'isPropertyEnumerable' callm trace";
+    const Case cases[] = {
+        // a name with a version digit only from that version; the digit still takes its index
+        {"VersionDigitHidesFromOlderMovies", 6, "", "a b|function|undefined"},
+        {"VersionDigitReachedAndStripped", 7, "", "a b|function|function"},
+        {"FromAGivenIndex", 6, make + "2 'x,y' 100 'o' get 4 'ASSetNative' callf pop '12px' 1 'o' get 'x' callm trace "
+                                     "'1.5e' 1 'o' get 'y' callm trace",
+         "12|1.5"},
+        {"UndefinedNamesChangeNothing", 6, make + "'o' get 'a' 1 setm 1 undef 'o' get 3 'ASSetPropFlags' callf pop" + enumerable, "true"},
+        {"NullNamesChangeAll", 6, make + "'o' get 'a' 1 setm 1 null 'o' get 3 'ASSetPropFlags' callf pop" + enumerable, "false"},
+        {"ButtonAndConstructorsAreClasses", 6,
+         "'Button' get typeof trace 2 100 2 'ASconstructor' callf 'prototype' getm typeof trace", "function|object"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = c.script.empty() ? make + setNative + probe : c.script;
+        EXPECT_EQ(TracedTokens(c.version, script), c.trace) << c.name;
+    }
+}
