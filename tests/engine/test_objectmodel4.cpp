@@ -181,3 +181,35 @@ TEST(ObjectModel4, NativeTablesAsMethodsAndTheFlagsOfNoNames)
         EXPECT_EQ(TracedTokens(c.version, script), c.trace) << c.name;
     }
 }
+
+TEST(ObjectModel4, DeleteByNameTakesPathsAndLeavesAFunctionsLocals)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"ADottedPathDeletesTheMember", "'o' 0 'Object' new set 'o' get 'b' 5 setm 'o.b' del2 trace 'o' get 'b' getm typeof trace",
+         "true|undefined"},
+        {"APathThroughNothingDeletesNothing", "'o' 0 'Object' new set 'b.c' del2 trace", "false"},
+        {"ASlashPathToAClipMember", "'_root' get 'v' 1 setm '/:v' del2 trace 'v' get typeof trace", "true|undefined"},
+        {"DeleteByObjectTakesTheNameAsItStands", "'o' 0 'Object' new set 'o' get 'b' 5 setm 'o' get 'o.b' del trace 'o' get 'b' getm trace",
+         "false|5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TracedTokens(8, c.script), c.trace) << c.name;
+
+    // function f(p) { var e = "hello"; trace(delete e); trace(e); trace(delete p); trace(p); }
+    // with e = "hi" on the timeline: the locals stay, the timeline's variable is still there to delete
+    ActionBuilder body;
+    swftest::AssembleTokens(body, "'e' 'hello'");
+    body.Op(0x3C); // DefineLocal
+    swftest::AssembleTokens(body, "'e' del2 trace 'e' get trace 'p' del2 trace 'p' get trace");
+    ActionBuilder a;
+    swftest::AssembleTokens(a, "'e' 'hi' set");
+    a.Function("f", {"p"}, body.Body());
+    swftest::AssembleTokens(a, "'arg' 1 'f' callf pop 'e' get trace 'e' del2 trace 'e' get typeof trace");
+    Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
+    EXPECT_EQ(Joined(p), "false|hello|false|arg|hi|true|undefined");
+}
