@@ -223,11 +223,20 @@ void Vm::MaybeCollect()
 
 // Properties
 
-Property* Vm::FindProperty(Object* o, const std::string& key, Object** holder)
+bool Vm::Visible(const Property& p) const
+{
+    if (!p.versions)
+        return true;
+    return !(((p.versions & OnlyFrom6) && version < 6) || ((p.versions & NotIn6) && version == 6) ||
+             ((p.versions & OnlyFrom7) && version < 7) || ((p.versions & OnlyFrom8) && version < 8) ||
+             ((p.versions & OnlyFrom9) && version < 9));
+}
+
+Property* Vm::FindProperty(Object* o, const std::string& key, Object** holder, bool hidden)
 {
     int n = 0;
     for (Object* p = o; p && n < Limits::MaxPrototypeChain; p = p->proto, ++n) {
-        if (Property* pr = p->Own(key)) {
+        if (Property* pr = p->Own(key); pr && (hidden || Visible(*pr))) {
             if (holder)
                 *holder = p;
             return pr;
@@ -383,8 +392,16 @@ void Vm::SetProperty(Object* o, const std::string& name, Value v)
         return;
     }
     const std::string& key = caseSensitive ? name : Key(name);
+    if (Property* own = o->Own(key); own && !Visible(*own)) {
+        // a property this version cannot see is replaced by one it can
+        own->versions = 0;
+        own->getter = own->setter = nullptr;
+        own->value = std::move(v);
+        return;
+    }
     Object* holder = nullptr;
-    if (Property* p = FindProperty(o, key, &holder)) {
+    // a setter up the chain runs even when hidden from this version
+    if (Property* p = FindProperty(o, key, &holder, true)) {
         if (p->setter) {
             Args a{std::move(v)};
             Call(Value(p->setter), Value(o), a);
@@ -428,7 +445,7 @@ std::vector<std::string> Vm::Enumerate(Object* o)
         for (const auto& [k, prop] : p->properties)
             if (std::find(seen.begin(), seen.end(), k) == seen.end()) {
                 seen.push_back(k);
-                if (!(prop.flags & DontEnum))
+                if (!(prop.flags & DontEnum) && Visible(prop))
                     props.push_back(&prop);
             }
         // Newest first, as the player lists them.

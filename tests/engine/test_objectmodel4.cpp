@@ -213,3 +213,48 @@ TEST(ObjectModel4, DeleteByNameTakesPathsAndLeavesAFunctionsLocals)
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
     EXPECT_EQ(Joined(p), "false|hello|false|arg|hi|true|undefined");
 }
+
+TEST(ObjectModel4, VersionFlagsHidePropertiesFromOlderMovies)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::string script;
+        const char* trace;
+    };
+    // a = {m: 1} over a prototype p = {m: 9}; flags set on a.m
+    const std::string chain = "'p' 'm' 9 1 obj set 'a' 'm' 1 1 obj set 'a' get '__proto__' 'p' get setm ";
+    auto hide = [](int bits) { return std::to_string(bits) + " 'm' 'a' get 3 'ASSetPropFlags' callf pop "; };
+    const std::string read = "'a' get 'm' getm trace ";
+    const Case cases[] = {
+        {"OnlyFrom6HiddenIn5", 5, chain + hide(0x80) + read, "9"},
+        {"OnlyFrom6SeenIn6", 6, chain + hide(0x80) + read, "1"},
+        {"NotIn6HiddenIn6", 6, chain + hide(0x100) + read, "9"},
+        {"NotIn6SeenIn7", 7, chain + hide(0x100) + read, "1"},
+        {"OnlyFrom7HiddenIn6", 6, chain + hide(0x400) + read, "9"},
+        {"OnlyFrom8HiddenIn7SeenIn8", 7, chain + hide(0x1000) + read, "9"},
+        {"OnlyFrom8SeenIn8", 8, chain + hide(0x1000) + read, "1"},
+        {"ReadOnlyBesideAVersionFlag", 7, chain + hide(0x404) + "'a' get 'm' 5 setm " + read, "1"},
+        // a write replaces what the version cannot see; clearing the flag later brings no old value back
+        {"WritingReplacesTheHiddenValue", 6,
+         chain + hide(0x400) + "'a' get 'm' 2 setm " + read + "1024 0 'm' 'a' get 4 'ASSetPropFlags' callf pop " + read, "2|2"},
+        {"ClearingShowsItAgain", 6, chain + hide(0x400) + read + "1024 0 'm' 'a' get 4 'ASSetPropFlags' callf pop " + read, "9|1"},
+        {"HiddenForEveryName", 6, chain + "1024 null 'a' get 3 'ASSetPropFlags' callf pop " + read, "9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TracedTokens(c.version, c.script), c.trace) << c.name;
+
+    // A setter up the chain hidden from the version: reads miss it, writes still run it.
+    ActionBuilder setter, getter;
+    swftest::AssembleTokens(setter, "'set' 'v' get add trace");
+    swftest::AssembleTokens(getter, "5");
+    getter.Op(0x3E); // Return
+    ActionBuilder a;
+    swftest::AssembleTokens(a, "'p' 0 obj set");
+    a.Function("", {"v"}, setter.Body());
+    a.Function("", {}, getter.Body());
+    swftest::AssembleTokens(a, "'m' 3 'p' get 'addProperty' callm pop 'a' 0 obj set 'a' get '__proto__' 'p' get setm "
+                               "1024 'm' 'p' get 3 'ASSetPropFlags' callf pop 'a' get 'm' getm typeof trace 'a' get 'm' 7 setm");
+    Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 6));
+    EXPECT_EQ(Joined(p), "undefined|set7");
+}
