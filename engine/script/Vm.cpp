@@ -4,6 +4,7 @@
 #include "engine/script/Frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace swf::script {
@@ -638,13 +639,20 @@ ActionTimeline* Vm::ResolvePath(ActionTimeline* from, const std::string& path)
             r = r->Parent();
         return r;
     };
+    // the names of the path's keywords, in any case before version 7
+    auto same = [&](const std::string& part, const char* word) {
+        if (caseSensitive)
+            return part == word;
+        return std::equal(part.begin(), part.end(), word, word + std::char_traits<char>::length(word),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
     if (!rest.empty() && rest[0] == '/') {
         t = root();
         rest.erase(0, 1);
     } else {
         for (const char* prefix : {"_root", "_level0"}) {
             const size_t n = std::char_traits<char>::length(prefix);
-            if (rest.compare(0, n, prefix) == 0 && (rest.size() == n || rest[n] == '.' || rest[n] == '/')) {
+            if (same(rest.substr(0, n), prefix) && (rest.size() == n || rest[n] == '.' || rest[n] == '/')) {
                 t = root();
                 rest.erase(0, std::min(rest.size(), n + 1));
                 break;
@@ -659,8 +667,10 @@ ActionTimeline* Vm::ResolvePath(ActionTimeline* from, const std::string& path)
         if (end == std::string::npos)
             end = rest.size();
         const std::string part = rest.substr(pos, end - pos);
-        if (part == ".." || part == "_parent")
+        if (part == ".." || same(part, "_parent"))
             t = t->Parent();
+        else if (same(part, "_root") || same(part, "_level0"))
+            t = root();
         else if (!part.empty() && part != "this" && part != ".")
             t = t->Child(part, caseSensitive);
         pos = end + 1;

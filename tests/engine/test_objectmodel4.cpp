@@ -258,3 +258,28 @@ TEST(ObjectModel4, VersionFlagsHidePropertiesFromOlderMovies)
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 6));
     EXPECT_EQ(Joined(p), "undefined|set7");
 }
+
+TEST(ObjectModel4, PathKeywordsInAnyCaseBeforeVersion7)
+{
+    struct Case {
+        const char* name;
+        int version;
+        const char* path;
+        const char* trace;
+    };
+    // setProperty(path, _x, 100) on a clip "mc" made by script, then its _x
+    const Case cases[] = {
+        {"UpperRootWithTrailingSlash", 6, "/_ROOT/MC/", "100"},
+        {"MixedCaseLevelDotted", 6, "_Level0.mc", "100"},
+        {"ParentInCapitals", 6, "mc/_PARENT/mc", "100"},
+        {"Version7KeepsTheCase", 7, "/_ROOT/mc", "0"},
+    };
+    for (const Case& c : cases) {
+        ActionBuilder a;
+        swftest::AssembleTokens(a, "1 'mc' 2 '_root' get 'createEmptyMovieClip' callm pop '" + std::string(c.path) + "' 0 100");
+        a.Op(0x23); // SetProperty
+        swftest::AssembleTokens(a, "'mc' get '_x' getm trace");
+        Player p(swftest::Movie(swftest::Tag(12, a.Finish()), c.version));
+        EXPECT_EQ(Joined(p), c.trace) << c.name;
+    }
+}
