@@ -134,7 +134,7 @@ bool Interp::SpecialVariable(const std::string& name, Value& out)
         out = f.isFunction ? f.thisv : Timeline(f.target ? f.target : f.original);
         return true;
     }
-    if (k == "_global") { out = Value(vm.global); return true; }
+    if (k == "_global" && vm.version >= 6) { out = Value(vm.global); return true; } // a name like any other before 6
     if (k == "_root" || k == "_level0") {
         out = vm.Host() ? Timeline(vm.Host()->Root()) : Value();
         return true;

@@ -283,3 +283,17 @@ TEST(ObjectModel4, PathKeywordsInAnyCaseBeforeVersion7)
         EXPECT_EQ(Joined(p), c.trace) << c.name;
     }
 }
+
+TEST(ObjectModel4, GlobalObjectByNameFromVersion6)
+{
+    // before 6 "_global" is a name like any other: a variable a movie may set itself
+    const struct {
+        int version;
+        const char* trace;
+    } cases[] = {{5, "undefined|undefined|number"}, {6, "object|object|object"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TracedTokens(c.version, "'_global' get typeof trace '_root' get '_global' getm typeof trace "
+                                          "'_global' 7 set '_global' get typeof trace"),
+                  c.trace)
+            << c.version;
+}
