@@ -1048,7 +1048,21 @@ void Player::StepRoot(bool scripts)
                 }
         }
     vm.RunIntervals(session.TimeMs());
-    vm.RunLoads();
+    // variables loaded into a clip: its onClipEvent(data), then its onData
+    for (script::Object* o : vm.RunLoads()) {
+        script::ActionTimeline* t = vm.TimelineOf(o);
+        if (!t)
+            continue; // an earlier handler took it off the stage
+        auto* sprite = static_cast<SpriteInstance*>(t->Key());
+        std::shared_ptr<SpriteInstance> keep = sprite == &FRoot ? nullptr : sprite->shared_from_this();
+        std::vector<std::shared_ptr<const ActionBlock>> blocks;
+        sprite->RunEventsOf(ClipEventHandler::Data, blocks);
+        for (auto& b : blocks)
+            vm.Run(b, *t);
+        script::Value handler = vm.GetProperty(o, "onData");
+        if (handler.IsObject() && handler.object->IsCallable())
+            vm.CallHandler(handler, script::Value(o), {}, t);
+    }
     script::SoundCompletions(vm);
     BindFields(session);
     if (vm.AllocatedSinceCollect() > 10000)

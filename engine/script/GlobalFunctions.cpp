@@ -220,11 +220,99 @@ Value AsNative(Vm& vm, Object*, Args& args)
     return Value();
 }
 
+namespace {
+
+// The names of an ASSetNative list: comma separated, kept with their spaces; a leading digit is
+// the first version that sees the name (the name follows it), so older movies do not get it.
+// Each name takes its index in the table, whether the version sees it or not.
+template <class F>
+void ForEachNativeName(Vm& vm, const Value& list, F&& f)
+{
+    const std::string s = vm.ToString(list);
+    size_t pos = 0;
+    for (int n = 0; pos <= s.size(); ++n) {
+        size_t end = s.find(',', pos);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string name = s.substr(pos, end - pos);
+        pos = end + 1;
+        if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
+            if (vm.version < name[0] - '0')
+                continue;
+            name.erase(0, 1);
+        }
+        if (!name.empty())
+            f(name, n);
+    }
+}
+
+// ASSetNative(object, table, names, first index): the built-ins of a table as methods of an object.
+Value AsSetNative(Vm& vm, Object*, Args& args)
+{
+    const Value target = Arg(args, 0);
+    if (!target.IsObject() || args.size() < 3)
+        return Value();
+    const Value table = Arg(args, 1);
+    const double first = args.size() > 3 ? vm.ToNumber(args[3]) : 0;
+    ForEachNativeName(vm, args[2], [&](const std::string& name, int n) {
+        Args pair{table, Value(first + n)};
+        vm.Define(target.object, name, AsNative(vm, nullptr, pair), 0);
+    });
+    return Value();
+}
+
+// ASSetNativeAccessor(object, table, names, first index): each name a getter and setter pair of
+// the table's built-ins; names whose getter the engine does not have are left alone.
+Value AsSetNativeAccessor(Vm& vm, Object*, Args& args)
+{
+    const Value target = Arg(args, 0);
+    if (!target.IsObject() || args.size() < 3)
+        return Value();
+    const Value table = Arg(args, 1);
+    const double first = args.size() > 3 ? vm.ToNumber(args[3]) : 0;
+    ForEachNativeName(vm, args[2], [&](const std::string& name, int n) {
+        Args get{table, Value(first + 2 * n)}, set{table, Value(first + 2 * n + 1)};
+        const Value getter = AsNative(vm, nullptr, get), setter = AsNative(vm, nullptr, set);
+        if (!getter.IsObject() || !getter.object->IsCallable())
+            return;
+        Property& p = target.object->properties[vm.Key(name)];
+        if (p.name.empty()) {
+            p.name = name;
+            p.order = target.object->nextOrder++;
+        }
+        p.value = Value();
+        p.getter = getter.object;
+        p.setter = setter.IsObject() && setter.object->IsCallable() ? setter.object : nullptr;
+    });
+    return Value();
+}
+
+// ASconstructor(table, index): the built-in as a class, with a prototype for its instances.
+Value AsConstructor(Vm& vm, Object*, Args& args)
+{
+    const Value f = AsNative(vm, nullptr, args);
+    if (f.IsObject() && f.object->IsCallable() && !vm.GetProperty(f.object, "prototype").IsObject()) {
+        Object* proto = vm.NewObject();
+        vm.Define(f.object, "prototype", Value(proto));
+        vm.Define(proto, "constructor", f);
+    }
+    return f;
+}
+
+// Button: scripts cannot make buttons, but they test for the class and extend its prototype.
+Value ButtonConstruct(Vm&, Object* self, Args&) { return Value(self); }
+
+} // namespace
+
 void InstallGlobals(Vm& vm)
 {
+    vm.Define(vm.global, "Button", Value(vm.NewNative(ButtonConstruct, vm.NewObject())));
     Declare(vm, vm.global, {
         {"parseInt", ParseInt},
         {"ASnative", AsNative},
+        {"ASSetNative", AsSetNative},
+        {"ASSetNativeAccessor", AsSetNativeAccessor},
+        {"ASconstructor", AsConstructor},
         {"parseFloat", ParseFloat},
         {"isNaN", IsNaN},
         {"isFinite", IsFinite},

@@ -134,7 +134,7 @@ bool Interp::SpecialVariable(const std::string& name, Value& out)
         out = f.isFunction ? f.thisv : Timeline(f.target ? f.target : f.original);
         return true;
     }
-    if (k == "_global") { out = Value(vm.global); return true; }
+    if (k == "_global" && vm.version >= 6) { out = Value(vm.global); return true; } // a name like any other before 6
     if (k == "_root" || k == "_level0") {
         out = vm.Host() ? Timeline(vm.Host()->Root()) : Value();
         return true;
@@ -365,11 +365,24 @@ Outcome Interp::RunRange(size_t start, size_t end)
         case ActionDelete2: {
             const std::string name = PopString();
             bool done = false;
+            const size_t colon = name.rfind(':');
+            const size_t cut = colon != std::string::npos ? colon : name.rfind('.');
+            if (cut != std::string::npos && cut > 0 && name != "..") {
+                // a path ("o.b", "/clip:x"): the member of what the path leads to
+                const std::string path = name.substr(0, cut);
+                const Value holder = colon != std::string::npos || path.find('/') != std::string::npos
+                                         ? Timeline(vm.ResolvePath(f.target ? f.target : f.original, path))
+                                         : GetVariable(path);
+                done = holder.IsObject() && vm.DeleteProperty(holder.object, name.substr(cut + 1));
+                Push(Truth(done));
+                break;
+            }
             // only the innermost holder of the name: a protected one hides those further out
             for (size_t i = f.scope.size(); i-- > 0;) {
                 Object* o = i == f.clipScope ? ClipScope() : f.scope[i];
                 if (o && o->Own(vm.Key(name))) {
-                    done = vm.DeleteProperty(o, name);
+                    // a function's own local variables stay
+                    done = o != f.locals && vm.DeleteProperty(o, name);
                     break;
                 }
             }

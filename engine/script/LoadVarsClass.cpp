@@ -234,8 +234,9 @@ void QueueLoad(Vm& vm, Value target, const std::string& url)
         vm.pendingLoads.push_back({std::move(target), url});
 }
 
-void Vm::RunLoads()
+std::vector<Object*> Vm::RunLoads()
 {
+    std::vector<Object*> filled;
     // an ask waits for the end of the next frame, as a download takes at least one
     std::vector<PendingLoad> due;
     for (auto it = pendingLoads.begin(); it != pendingLoads.end();) {
@@ -269,8 +270,10 @@ void Vm::RunLoads()
             text->erase(0, 3);
         if (target->kind == Object::Kind::Clip) {
             // loadVariables: the variables land on the clip, if it is still there
-            if (text && TimelineOf(target))
+            if (text && TimelineOf(target)) {
                 DecodeVariables(*this, target, *text);
+                filled.push_back(target);
+            }
             continue;
         }
         if (text) {
@@ -280,6 +283,7 @@ void Vm::RunLoads()
         }
         CallHandler(Get(load.target, "onData"), load.target, Args{text ? Value(*text) : Value()});
     }
+    return filled;
 }
 
 void InstallLoadVars(Vm& vm)

@@ -508,7 +508,7 @@ bool ClipGet(Vm& vm, Object* clip, const std::string& name, Value& out)
         out = vm.Host() ? Value(vm.ClipObject(*vm.Host()->Root())) : Value();
         return true;
     }
-    if (k == "_global") {
+    if (k == "_global" && vm.version >= 6) {
         out = Value(vm.global);
         return true;
     }

@@ -17,12 +17,17 @@ class ActionTimeline;
 
 // ASSetPropFlags bits.
 enum PropertyFlags : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+// ASSetPropFlags bits that hide a property from movies of some versions: only from version 6,
+// not in version 6, only from 7, from 8, from 9.
+enum VersionFlags : uint16_t { OnlyFrom6 = 0x80, NotIn6 = 0x100, OnlyFrom7 = 0x400, OnlyFrom8 = 0x1000, OnlyFrom9 = 0x2000,
+                               AllVersionFlags = 0x3580 };
 
 struct Property {
     Value value;
     Object* getter = nullptr;  // addProperty: both functions, or a getter alone (read-only)
     Object* setter = nullptr;
     uint8_t flags = 0;
+    uint16_t versions = 0;     // VersionFlags
     uint32_t order = 0;        // insertion order, for enumeration
     std::string name;          // as written (the map's key is folded before version 7)
 };
@@ -93,6 +98,7 @@ public:
         }
         it->second.value = std::move(v);
         it->second.flags = flags;
+        it->second.versions = 0;
         it->second.getter = it->second.setter = nullptr;
     }
 };

@@ -90,13 +90,20 @@ Value SetPropFlags(Vm& vm, Object*, Args& args)
     if (!target.IsObject())
         return Value();
     Object* o = target.object;
-    const uint8_t set = uint8_t(ToInt32(vm.ToNumber(Arg(args, 2))) & 7);
-    const uint8_t clear = uint8_t(ToInt32(vm.ToNumber(Arg(args, 3))) & 7);
+    const int32_t setBits = ToInt32(vm.ToNumber(Arg(args, 2))), clearBits = ToInt32(vm.ToNumber(Arg(args, 3)));
+    const uint8_t set = uint8_t(setBits & 7), clear = uint8_t(clearBits & 7);
+    const uint16_t setVersions = uint16_t(setBits & AllVersionFlags), clearVersions = uint16_t(clearBits & AllVersionFlags);
+    auto apply = [&](Property& p) {
+        p.flags = uint8_t((p.flags & ~clear) | set);
+        p.versions = uint16_t((p.versions & ~clearVersions) | setVersions);
+    };
     std::vector<std::string> names;
     Value list = Arg(args, 1);
+    if (list.IsUndefined())
+        return Value(); // names nothing; null names everything
     if (list.IsNullish()) {
         for (auto& [k, p] : o->properties)
-            p.flags = uint8_t((p.flags & ~clear) | set);
+            apply(p);
         return Value();
     }
     if (list.IsObject() && list.object->kind == Object::Kind::Array) {
@@ -115,7 +122,7 @@ Value SetPropFlags(Vm& vm, Object*, Args& args)
     }
     for (const std::string& n : names)
         if (Property* p = o->Own(vm.Key(n)))
-            p->flags = uint8_t((p->flags & ~clear) | set);
+            apply(*p);
     return Value();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/script/Frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace swf::script {
@@ -223,11 +224,20 @@ void Vm::MaybeCollect()
 
 // Properties
 
-Property* Vm::FindProperty(Object* o, const std::string& key, Object** holder)
+bool Vm::Visible(const Property& p) const
+{
+    if (!p.versions)
+        return true;
+    return !(((p.versions & OnlyFrom6) && version < 6) || ((p.versions & NotIn6) && version == 6) ||
+             ((p.versions & OnlyFrom7) && version < 7) || ((p.versions & OnlyFrom8) && version < 8) ||
+             ((p.versions & OnlyFrom9) && version < 9));
+}
+
+Property* Vm::FindProperty(Object* o, const std::string& key, Object** holder, bool hidden)
 {
     int n = 0;
     for (Object* p = o; p && n < Limits::MaxPrototypeChain; p = p->proto, ++n) {
-        if (Property* pr = p->Own(key)) {
+        if (Property* pr = p->Own(key); pr && (hidden || Visible(*pr))) {
             if (holder)
                 *holder = p;
             return pr;
@@ -383,8 +393,16 @@ void Vm::SetProperty(Object* o, const std::string& name, Value v)
         return;
     }
     const std::string& key = caseSensitive ? name : Key(name);
+    if (Property* own = o->Own(key); own && !Visible(*own)) {
+        // a property this version cannot see is replaced by one it can
+        own->versions = 0;
+        own->getter = own->setter = nullptr;
+        own->value = std::move(v);
+        return;
+    }
     Object* holder = nullptr;
-    if (Property* p = FindProperty(o, key, &holder)) {
+    // a setter up the chain runs even when hidden from this version
+    if (Property* p = FindProperty(o, key, &holder, true)) {
         if (p->setter) {
             Args a{std::move(v)};
             Call(Value(p->setter), Value(o), a);
@@ -428,7 +446,7 @@ std::vector<std::string> Vm::Enumerate(Object* o)
         for (const auto& [k, prop] : p->properties)
             if (std::find(seen.begin(), seen.end(), k) == seen.end()) {
                 seen.push_back(k);
-                if (!(prop.flags & DontEnum))
+                if (!(prop.flags & DontEnum) && Visible(prop))
                     props.push_back(&prop);
             }
         // Newest first, as the player lists them.
@@ -621,13 +639,20 @@ ActionTimeline* Vm::ResolvePath(ActionTimeline* from, const std::string& path)
             r = r->Parent();
         return r;
     };
+    // the names of the path's keywords, in any case before version 7
+    auto same = [&](const std::string& part, const char* word) {
+        if (caseSensitive)
+            return part == word;
+        return std::equal(part.begin(), part.end(), word, word + std::char_traits<char>::length(word),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
     if (!rest.empty() && rest[0] == '/') {
         t = root();
         rest.erase(0, 1);
     } else {
         for (const char* prefix : {"_root", "_level0"}) {
             const size_t n = std::char_traits<char>::length(prefix);
-            if (rest.compare(0, n, prefix) == 0 && (rest.size() == n || rest[n] == '.' || rest[n] == '/')) {
+            if (same(rest.substr(0, n), prefix) && (rest.size() == n || rest[n] == '.' || rest[n] == '/')) {
                 t = root();
                 rest.erase(0, std::min(rest.size(), n + 1));
                 break;
@@ -642,8 +667,10 @@ ActionTimeline* Vm::ResolvePath(ActionTimeline* from, const std::string& path)
         if (end == std::string::npos)
             end = rest.size();
         const std::string part = rest.substr(pos, end - pos);
-        if (part == ".." || part == "_parent")
+        if (part == ".." || same(part, "_parent"))
             t = t->Parent();
+        else if (same(part, "_root") || same(part, "_level0"))
+            t = root();
         else if (!part.empty() && part != "this" && part != ".")
             t = t->Child(part, caseSensitive);
         pos = end + 1;

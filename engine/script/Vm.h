@@ -180,7 +180,9 @@ public:
     bool HasProperty(Object* o, const std::string& name);
     bool Lookup(Object* o, const std::string& name, Value& out); // Get when Has
     bool DeleteProperty(Object* o, const std::string& name);
-    Property* FindProperty(Object* o, const std::string& key, Object** holder = nullptr);
+    // The first on the prototype chain; those hidden from this version skipped unless hidden is set.
+    Property* FindProperty(Object* o, const std::string& key, Object** holder = nullptr, bool hidden = false);
+    bool Visible(const Property& p) const; // not hidden from this movie's version by ASSetPropFlags
     void Define(Object* o, const std::string& name, Value v, uint8_t flags = DontEnum);
     std::vector<std::string> Enumerate(Object* o);
     Value Call(const Value& function, const Value& self, Args& args, Object* super = nullptr, ActionTimeline* target = nullptr);
@@ -251,8 +253,9 @@ public:
     struct PendingLoad { Value target; std::string url; bool waited = false; };
     std::vector<PendingLoad> pendingLoads;
     std::string loadFolder;
-    // Answers the asks made before this frame (the player calls it once per frame).
-    void RunLoads();
+    // Answers the asks made before this frame (the player calls it once per frame); gives the clips
+    // that loadVariables filled, for the player to fire their data event.
+    std::vector<Object*> RunLoads();
 
 private:
     friend struct Frame;
