@@ -2,6 +2,7 @@
 // the focus handlers, typing into an input field (restrict, maxChars, the variable, onChanged),
 // the selection and caret as drawn, clip events of the mouse and keys, and _droptarget.
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/SquareFontField.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
 
@@ -12,6 +13,7 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::FieldTags;
 
 namespace {
 
@@ -208,34 +210,6 @@ TEST(FocusSelection, SetFocusGetFocusAndTheFocusHandlers)
 
 namespace {
 
-// Font 1: 'a', 'b', 'c' as squares half an em wide with advances of half an em; a field "f" over
-// the stage's top (0..100 x 0..30 px), 20 px high text in black, bound to the variable "v".
-Bytes FieldTags(const std::string& text, bool input = true, std::optional<uint16_t> maxChars = {}, bool password = false)
-{
-    std::vector<swftest::FontGlyph> glyphs;
-    for (char c : std::string("abc*"))
-        glyphs.push_back({swftest::SquareGlyph(0, -800, 512, 800), uint16_t(c), 512});
-    Bytes tags = swftest::Tag(48, swftest::DefineFont2Body(1, 48, "Squares", glyphs, false, 800, 224));
-    swftest::EditTextSpec field;
-    field.bounds = swftest::Rect(0, 2000, 0, 600);
-    field.fontId = 1;
-    field.height = 400;
-    field.useOutlines = true;
-    field.color = std::vector<uint8_t>{0, 0, 0, 255};
-    field.readOnly = !input;
-    field.maxLength = maxChars;
-    field.password = password;
-    field.variable = "v";
-    field.text = text;
-    swftest::PutBytes(tags, swftest::Tag(37, swftest::DefineEditTextBody(2, field)));
-    swftest::Place2 p;
-    p.depth = 1;
-    p.characterId = 2;
-    p.name = "f";
-    swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(p)));
-    return tags;
-}
-
 std::string FieldText(const Player& p)
 {
     const auto it = p.Root().find(1);
@@ -322,19 +296,19 @@ TEST(TextInput, TypingEditsTheFocusedFieldWithinItsLimits)
 TEST(TextInput, MaxCharsPasswordReadOnlyAndOnChanged)
 {
     {
-        Player p(swftest::Movie(FieldTags("ab", true, 3), 6));
+        Player p(swftest::Movie(FieldTags("ab", {.maxChars = 3}), 6));
         p.KeyDown(9, 9);
         p.TextControl(Player::TextCommand::End);
         Type(p, "cab");
         EXPECT_EQ(FieldText(p), "abc") << "maxChars";
     }
     {
-        Player p(swftest::Movie(FieldTags("abc", true, {}, true), 6));
+        Player p(swftest::Movie(FieldTags("abc", {.password = true}), 6));
         p.KeyDown(9, 9);
         EXPECT_EQ(p.SelectedText(), "") << "a password is never handed out";
     }
     {
-        Player p(swftest::Movie(FieldTags("abc", false), 6));
+        Player p(swftest::Movie(FieldTags("abc", {.input = false}), 6));
         p.MouseDown(5, 10);
         p.MouseMove(20, 10); // past b's middle
         p.MouseUp(20, 10);

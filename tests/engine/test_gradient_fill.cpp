@@ -1,6 +1,7 @@
 // Gradient fills against the plain per-pixel formula: the fast paths (index runs, the radial
 // threshold walk, four pixels at a time) must pick exactly the ramp entry the formula picks.
 #include "engine/render/Canvas.h"
+#include "tests/support/GradientFormula.h"
 
 #include <gtest/gtest.h>
 
@@ -9,46 +10,17 @@
 #include <string>
 
 using namespace swf;
+using swftest::Around;
 
 namespace {
 
-// The ratio of a gradient at a point of the gradient square, then the ramp index, written out
-// straight from the definitions.
-double Ratio(GradientPaint::Kind kind, double focal, double u, double v)
-{
-    switch (kind) {
-    case GradientPaint::Kind::Linear:
-        return (u + 16384) / 32768;
-    case GradientPaint::Kind::Radial:
-        return std::sqrt(u * u + v * v) / 16384;
-    case GradientPaint::Kind::Focal: {
-        const double x = u / 16384, y = v / 16384, dx = x - focal;
-        const double a = dx * dx + y * y;
-        if (a <= 0)
-            return 0;
-        const double b = focal * dx, c = focal * focal - 1;
-        const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
-        return s > 0 ? 1 / s : 1;
-    }
-    }
-    return 0;
-}
-
+// The ramp index the formula gives at a point of the gradient square.
 int Expected(const GradientPaint& p, double u, double v)
 {
-    double t = Ratio(p.kind, p.focal, u, v);
-    if (p.spread == Gradient::Spread::Repeat) {
-        t -= std::floor(t);
-    } else if (p.spread == Gradient::Spread::Reflect) {
-        const double m = t - 2 * std::floor(t / 2);
-        t = m > 1 ? 2 - m : m;
-    } else {
-        t = std::clamp(t, 0.0, 1.0);
-    }
+    const double t = swftest::SpreadRatio(swftest::GradientRatio(p.kind, p.focal, u, v), p.spread);
     if (p.kind != GradientPaint::Kind::Linear && p.spread != Gradient::Spread::Pad) {
-        // drawn between two entries, in 256ths, each entry in the middle of its 256th of the ratios:
-        // here the nearer one of the two
-        const int fine = std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256), i = fine >> 8, f = fine & 255;
+        // drawn between two entries: here the nearer one of the two
+        const int fine = swftest::FineRampPosition(t), i = fine >> 8, f = fine & 255;
         return i >= 255 ? 255 : (i * (256 - f) + (i + 1) * f + 128) >> 8;
     }
     if (p.kind == GradientPaint::Kind::Linear && p.spread == Gradient::Spread::Pad)
@@ -79,26 +51,14 @@ TEST_P(GradientFill, EveryPixelTakesTheFormulasRampEntry)
     paint.toGradient = c.toGradient;
     for (int i = 0; i < 256; ++i) // opaque entries that name their own index
         paint.ramp[size_t(i)] = 0xFF000000u | uint32_t(i);
-    AreaPaints paints;
-    paints.AddGradient(paint);
-    EdgeList area;
-    area.MoveTo(QPointF(0, 0));
-    area.LineTo(QPointF(w, 0));
-    area.LineTo(QPointF(w, h));
-    area.LineTo(QPointF(0, h));
-    area.Close();
-    Canvas canvas(image);
-    canvas.FillAreas(area, false, paints);
+    swftest::FillWithGradient(image, paint);
 
     int wrong = 0, distinct = 0, last = -1;
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const QTransform& m = c.toGradient;
-            const double u = m.m11() * px + m.m21() * py + m.dx();
-            const double v = m.m12() * px + m.m22() * py + m.dy();
-            const int want = Expected(paint, u, v);
+            const QPointF g = swftest::GradientPoint(c.toGradient, x, y);
+            const int want = Expected(paint, g.x(), g.y());
             const int got = int(row[x] & 0xFF);
             if (got != want && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": index " << got << ", formula " << want;
@@ -108,16 +68,6 @@ TEST_P(GradientFill, EveryPixelTakesTheFormulasRampEntry)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(distinct, 20); // the fixture shows many steps of the ramp, not one flat colour
-}
-
-// Centred on the picture at (cx, cy), scale gradient units per pixel, turned by angle.
-QTransform Around(double cx, double cy, double scale, double angle = 0)
-{
-    QTransform t;
-    t.scale(scale, scale);
-    t.rotateRadians(angle);
-    t.translate(-cx, -cy);
-    return t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GradientFill, testing::Values(

@@ -3,6 +3,7 @@
 // scrolls to its caret.
 #include "engine/swf/ButtonRecords.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/SquareFontField.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
 
@@ -13,6 +14,7 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::FieldTags;
 
 namespace {
 
@@ -240,33 +242,6 @@ TEST(InputKeyPress, KeyPressHandlersOfClipsAndButtonsAnswerTheirKeyOnly)
 
 namespace {
 
-// Font 1: 'a', 'b', 'c' and '*' as squares half an em wide; a field "f" over the stage's top (0..100
-// x 0..30 px, one 20 px line shown), bound to the variable "v".
-Bytes FieldTags(const std::string& text, bool input = true, bool multiline = false)
-{
-    std::vector<swftest::FontGlyph> glyphs;
-    for (char c : std::string("abc*"))
-        glyphs.push_back({swftest::SquareGlyph(0, -800, 512, 800), uint16_t(c), 512});
-    Bytes tags = swftest::Tag(48, swftest::DefineFont2Body(1, 48, "Squares", glyphs, false, 800, 224));
-    swftest::EditTextSpec field;
-    field.bounds = swftest::Rect(0, 2000, 0, 600);
-    field.fontId = 1;
-    field.height = 400;
-    field.useOutlines = true;
-    field.color = std::vector<uint8_t>{0, 0, 0, 255};
-    field.readOnly = !input;
-    field.multiline = multiline;
-    field.variable = "v";
-    field.text = text;
-    swftest::PutBytes(tags, swftest::Tag(37, swftest::DefineEditTextBody(2, field)));
-    swftest::Place2 p;
-    p.depth = 1;
-    p.characterId = 2;
-    p.name = "f";
-    swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(p)));
-    return tags;
-}
-
 // The movie on screen once: the renderer lays text out, and tells the player where its
 // characters are.
 void Show(Player& p)
@@ -313,7 +288,7 @@ Bytes ListenerScript()
 
 TEST(TextFieldListeners, ListenersHearChangesAndScrollingUntilRemoved)
 {
-    Bytes tags = FieldTags("", true, true);
+    Bytes tags = FieldTags("", {.multiline = true});
     swftest::PutBytes(tags, ListenerScript());
     Player p(swftest::Movie(tags, 6));
     Show(p);
@@ -344,7 +319,7 @@ TEST(TextFieldListeners, ListenersHearChangesAndScrollingUntilRemoved)
 TEST(TextFieldScrolling, TheCaretStaysInSightAsItMoves)
 {
     // five one-letter lines in a field that shows one
-    Player p(swftest::Movie(FieldTags("a\rb\rc\ra\rb", true, true), 6));
+    Player p(swftest::Movie(FieldTags("a\rb\rc\ra\rb", {.multiline = true}), 6));
     Show(p);
     Click(p, 5, 10);
     ASSERT_TRUE(p.TextFocused());
@@ -371,7 +346,7 @@ TEST(TextFieldScrolling, TheCaretStaysInSightAsItMoves)
     std::string lines;
     for (int i = 0; i < 2000; ++i)
         lines += i ? "\ra" : "a";
-    Player l(swftest::Movie(FieldTags(lines, true, true), 6));
+    Player l(swftest::Movie(FieldTags(lines, {.multiline = true}), 6));
     Show(l);
     Click(l, 5, 10);
     l.TextControl(Player::TextCommand::SelectAll);
@@ -381,7 +356,7 @@ TEST(TextFieldScrolling, TheCaretStaysInSightAsItMoves)
     l.TextControl(Player::TextCommand::Left);
     EXPECT_EQ(Field(l)->scroll, 1u);
     // a field taller than its text never scrolls
-    Player q(swftest::Movie(FieldTags("ab", true, true), 6));
+    Player q(swftest::Movie(FieldTags("ab", {.multiline = true}), 6));
     Show(q);
     Click(q, 5, 10);
     q.TextControl(Player::TextCommand::End);
@@ -400,7 +375,7 @@ TEST(TextInput, DoubleClickSelectsTheWordUnderThePointer)
         {"past the text's end", true, 90, "cab"},
     };
     for (const Case& c : cases) {
-        Player p(swftest::Movie(FieldTags("ab*cab", c.input), 6));
+        Player p(swftest::Movie(FieldTags("ab*cab", {.input = c.input}), 6));
         Show(p);
         p.MouseMove(c.x, 10);
         p.MouseDown(c.x, 10);

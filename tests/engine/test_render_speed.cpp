@@ -2,6 +2,7 @@
 // limited region must give the very pixels of the straightforward version.
 #include "engine/render/Canvas.h"
 #include "engine/render/Effects.h"
+#include "tests/support/GradientFormula.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,9 @@
 #include <string>
 
 using namespace swf;
+using swftest::Around;
 
 namespace {
-
-// The ratio of a radial or focal gradient at a point of the gradient square, spread, and the
-// fine ramp position in 256ths of an entry, straight from the definitions.
-int FinePosition(const GradientPaint& p, double u, double v)
-{
-    double t = 0;
-    if (p.kind == GradientPaint::Kind::Radial) {
-        t = std::sqrt(u * u + v * v) / 16384;
-    } else {
-        const double x = u / 16384, y = v / 16384, dx = x - p.focal;
-        const double a = dx * dx + y * y;
-        if (a > 0) {
-            const double b = p.focal * dx, c = p.focal * p.focal - 1;
-            const double s = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
-            t = s > 0 ? 1 / s : 1;
-        }
-    }
-    if (p.spread == Gradient::Spread::Repeat) {
-        t -= std::floor(t);
-    } else {
-        const double m = t - 2 * std::floor(t / 2);
-        t = m > 1 ? 2 - m : m;
-    }
-    return std::clamp(int((t * 256 - 0.5) * 256 + 0.5), 0, 255 * 256);
-}
 
 struct SpreadCase {
     std::string name;
@@ -65,26 +42,15 @@ TEST_P(RoundSpread, EveryPixelMixesTheFormulasEntries)
     paint.toGradient = c.toGradient;
     for (int i = 0; i < 256; ++i) // even entries red 0, odd red 255: the mix of a pair shows the weight
         paint.ramp[size_t(i)] = 0xFF000000u | (i % 2 ? 0xFF0000u : 0u) | uint32_t(i) << 8 | uint32_t(255 - i);
-    AreaPaints paints;
-    paints.AddGradient(paint);
-    EdgeList area;
-    area.MoveTo(QPointF(0, 0));
-    area.LineTo(QPointF(w, 0));
-    area.LineTo(QPointF(w, h));
-    area.LineTo(QPointF(0, h));
-    area.Close();
-    Canvas canvas(image);
-    canvas.FillAreas(area, false, paints);
+    swftest::FillWithGradient(image, paint);
 
     int wrong = 0, distinct = 0, last = -1;
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            const QTransform& m = c.toGradient;
-            const double u = m.m11() * px + m.m21() * py + m.dx();
-            const double v = m.m12() * px + m.m22() * py + m.dy();
-            const int fine = FinePosition(paint, u, v), i = fine >> 8, f = fine & 255;
+            const QPointF g = swftest::GradientPoint(c.toGradient, x, y);
+            const double t = swftest::GradientRatio(c.kind, c.focal, g.x(), g.y());
+            const int fine = swftest::FineRampPosition(swftest::SpreadRatio(t, c.spread)), i = fine >> 8, f = fine & 255;
             uint32_t want = paint.ramp[size_t(i)];
             if (f && i < 255) {
                 const uint32_t a = want, b = paint.ramp[size_t(i) + 1];
@@ -100,15 +66,6 @@ TEST_P(RoundSpread, EveryPixelMixesTheFormulasEntries)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(distinct, 200); // many rings and positions between entries, not a flat colour
-}
-
-QTransform Around(double cx, double cy, double scale, double angle = 0)
-{
-    QTransform t;
-    t.scale(scale, scale);
-    t.rotateRadians(angle);
-    t.translate(-cx, -cy);
-    return t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundSpread, testing::Values(

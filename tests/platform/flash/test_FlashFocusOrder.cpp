@@ -2,6 +2,7 @@
 // on through the window when it has none; a double click selects a word of a field.
 #include "platform/flash/ShockwaveFlash.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/SquareFontField.h"
 #include "tests/support/SwfDefinitions.h"
 
 #include <QApplication>
@@ -61,22 +62,7 @@ Bytes ButtonMovie()
 // from x 2 px), bound to "v".
 Bytes FieldMovie()
 {
-    std::vector<swftest::FontGlyph> glyphs;
-    for (char c : std::string("abc*"))
-        glyphs.push_back({swftest::SquareGlyph(0, -800, 512, 800), uint16_t(c), 512});
-    Bytes tags = swftest::Tag(48, swftest::DefineFont2Body(1, 48, "Squares", glyphs, false, 800, 224));
-    swftest::EditTextSpec field;
-    field.bounds = swftest::Rect(0, 2000, 0, 600);
-    field.fontId = 1;
-    field.height = 400;
-    field.useOutlines = true;
-    field.color = std::vector<uint8_t>{0, 0, 0, 255};
-    field.readOnly = false;
-    field.variable = "v";
-    field.text = "ab*cab";
-    swftest::PutBytes(tags, swftest::Tag(37, swftest::DefineEditTextBody(2, field)));
-    swftest::PutBytes(tags, swftest::Place(1, 2));
-    return Stage(tags);
+    return Stage(swftest::FieldTags("ab*cab"));
 }
 
 // A line edit, the control (100 x 100 px: the stage at scale 1) and another line edit.
