@@ -101,6 +101,8 @@ protected:
     {
         if (dialog)
             delete dialog;
+        // a dialog closed by the test goes at the next turn of the event loop, with its preview folder
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString Url(const std::string& path) const { return QString::fromStdString(server.Url(path)); }
     QTreeWidget* List() { return dialog->findChild<QTreeWidget*>("ListView1"); }

@@ -76,6 +76,9 @@ protected:
         }
     }
 
+    // The dialog the test closed goes at the next turn of the event loop, with its preview folder.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     QString Url(const std::string& path) const { return QString::fromStdString(server.Url(path)); }
 };
 

@@ -2,12 +2,12 @@
 
 #include "browser/listing/Listing.h"
 #include "platform/shell/FileName.h"
+#include "tests/support/TempDir.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,8 +28,8 @@ void Write(const QString& path, qint64 size = 0)
 
 class ListingTest : public testing::Test {
 protected:
-    QTemporaryDir tmp;
-    QString dir = QDir::cleanPath(tmp.path());
+    swftest::TempDir tmp; // removes the files with names that are not UTF-8 too
+    QString dir = QDir::cleanPath(QString::fromStdString(tmp.Path().string()));
     TListing listing;
 
     void List(const QString& path) { listing.Browse(IdListOfPath(path)); }

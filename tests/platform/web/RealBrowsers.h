@@ -79,6 +79,10 @@ protected:
         // Files, not pipes: a chatty program must never block on a full pipe nobody reads.
         FProcess.setStandardOutputFile(QProcess::nullDevice());
         FProcess.setStandardErrorFile(FDir.path() + "/stderr.log");
+        // its scratch files (a browser's singleton socket outlives a terminate) go with the folder
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", FDir.path());
+        FProcess.setProcessEnvironment(env);
         FProcess.start();
         if (!FProcess.waitForStarted(10000)) {
             why = name + " did not start: " + FProcess.errorString();
