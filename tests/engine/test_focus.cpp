@@ -2,6 +2,7 @@
 // the focus handlers, typing into an input field (restrict, maxChars, the variable, onChanged),
 // the selection and caret as drawn, clip events of the mouse and keys, and _droptarget.
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/SquareFontField.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
@@ -13,36 +14,19 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::Concat;
+using swftest::SetHandler;
+using swftest::Traces;
+using swftest::Type;
 using swftest::FieldTags;
 
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& b : parts)
-        swftest::PutBytes(out, b);
-    return out;
-}
-
-std::string Traces(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
 
 void SetMember(ActionBuilder& a, const std::string& target, const std::string& name, const std::function<void(ActionBuilder&)>& value)
 {
     a.PushString(target).Op(swftest::aGetVariable).PushString(name);
     value(a);
     a.Op(0x4F);
-}
-
-void SetHandler(ActionBuilder& a, const std::string& target, const std::string& name, const Bytes& body)
-{
-    SetMember(a, target, name, [&](ActionBuilder& b) { b.Function("", {}, body); });
 }
 
 // trace(Selection.method())
@@ -216,15 +200,6 @@ std::string FieldText(const Player& p)
     if (it == p.Root().end() || !it->second.character || it->second.character->kind != Character::Kind::EditText)
         return "(none)";
     return static_cast<const EditTextCharacter&>(*it->second.character).initialText.value_or("");
-}
-
-void Type(Player& p, const std::string& keys)
-{
-    for (char c : keys) {
-        const int code = c >= 'a' && c <= 'z' ? c - 32 : c;
-        p.KeyDown(code, c);
-        p.KeyUp(code, c);
-    }
 }
 
 } // namespace

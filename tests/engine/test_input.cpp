@@ -2,6 +2,7 @@
 // trace output and pixels that follow.
 #include "engine/swf/ButtonRecords.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
 
@@ -12,6 +13,9 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::Concat;
+using swftest::SetHandler;
+using swftest::Traces;
 
 namespace {
 
@@ -64,14 +68,6 @@ Bytes ButtonTags()
 
 using Events = std::function<void(Player&)>;
 
-std::string Traces(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
-
 } // namespace
 
 TEST(InputButtons, StatesAndConditionActionsFollowTheMouseAndKeys)
@@ -115,12 +111,6 @@ TEST(InputButtons, StatesAndConditionActionsFollowTheMouseAndKeys)
 
 namespace {
 
-// `target.name = function () { body }`
-void SetHandler(ActionBuilder& a, const std::string& target, const std::string& name, const Bytes& body)
-{
-    a.PushString(target).Op(swftest::aGetVariable).PushString(name).Function("", {}, body).Op(0x4F);
-}
-
 // `trace(Object.method(args...))` with number arguments
 Bytes TraceCall(const std::string& object, const std::string& method, const std::vector<int>& args)
 {
@@ -144,14 +134,6 @@ Bytes TraceMember(const std::string& object, const std::string& member)
     ActionBuilder a;
     a.PushString(object).Op(swftest::aGetVariable).PushString(member).Op(swftest::aGetMember).Op(swftest::aTrace);
     return a.Body();
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        swftest::PutBytes(out, p);
-    return out;
 }
 
 // A sprite "c" at (20, 20) px showing a 20 px red square, with handlers set by the frame script.

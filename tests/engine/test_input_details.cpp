@@ -3,6 +3,7 @@
 // scrolls to its caret.
 #include "engine/swf/ButtonRecords.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/SquareFontField.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
@@ -14,36 +15,19 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::Concat;
+using swftest::SetHandler;
+using swftest::Traces;
+using swftest::Type;
 using swftest::FieldTags;
 
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& b : parts)
-        swftest::PutBytes(out, b);
-    return out;
-}
-
-std::string Traces(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
 
 Bytes TraceBody(const std::string& text)
 {
     ActionBuilder a;
     a.PushString(text).Op(swftest::aTrace);
     return a.Body();
-}
-
-void SetHandler(ActionBuilder& a, const std::string& target, const std::string& name, const Bytes& body)
-{
-    a.PushString(target).Op(swftest::aGetVariable).PushString(name).Function("", {}, body).Op(0x4F);
 }
 
 // `object.method(arg)` with an object (by variable) as its one argument, result dropped.
@@ -249,15 +233,6 @@ void Show(Player& p)
     RenderOptions o;
     o.quality = Quality::Low;
     RenderFrameImage(p, QSize(100, 100), o);
-}
-
-void Type(Player& p, const std::string& keys)
-{
-    for (char c : keys) {
-        const int code = c >= 'a' && c <= 'z' ? c - 32 : c;
-        p.KeyDown(code, c);
-        p.KeyUp(code, c);
-    }
 }
 
 const EditTextCharacter* Field(const Player& p)

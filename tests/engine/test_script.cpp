@@ -1,6 +1,7 @@
 // The script machine through small movies: each case is a frame script written in a tiny
 // assembler (below) and the trace output a player gives for it.
 #include "engine/display/Player.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
 #include "tests/support/SwfRecords.h"
@@ -14,6 +15,7 @@
 using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
+using swftest::Traces;
 using swftest::SwfWriter;
 
 namespace {
@@ -511,14 +513,6 @@ std::unique_ptr<Player> FieldPlayer(const std::vector<std::string>& frames)
     return std::make_unique<Player>(Movie(frames, 6, FieldDefinitions()));
 }
 
-std::string Traced(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
-
 const EditTextCharacter* FieldOn(const DisplayList& list, const std::string& name)
 {
     for (const auto& [depth, obj] : list)
@@ -567,14 +561,14 @@ TEST(ScriptText, FieldsAsObjects)
          "0 'field' get 'removeTextField' callm pop 'field' get typeof trace", "undefined"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Traced(*FieldPlayer({c.script})), c.trace) << c.name;
+        EXPECT_EQ(Traces(*FieldPlayer({c.script})), c.trace) << c.name;
     }
 }
 
 TEST(ScriptText, CreateTextFieldReturnsTheFieldFromVersion8)
 {
     Player p(Movie({"10 10 0 0 1 't' 6 '_root' get 'createTextField' callm '_name' getm trace"}, 8));
-    EXPECT_EQ(Traced(p), "t");
+    EXPECT_EQ(Traces(p), "t");
 }
 
 TEST(ScriptText, VariableBindingsBothWays)
@@ -583,7 +577,7 @@ TEST(ScriptText, VariableBindingsBothWays)
     // through a dotted path too; a field on a stopped root follows its variable every tick.
     auto player = FieldPlayer({"'score' get trace '_level0.score' 'x' 'y' add set", "'score' 42 set", "stop"});
     Player& p = *player;
-    EXPECT_EQ(Traced(p), "7");
+    EXPECT_EQ(Traces(p), "7");
     ASSERT_NE(FieldOn(p.Root(), "field"), nullptr);
     EXPECT_EQ(FieldOn(p.Root(), "field")->initialText.value_or(""), "xy");
     p.Advance(true);
@@ -649,7 +643,7 @@ TEST(ScriptClipEvents, OrderOfConstructLoadFrameScriptsEnterFrameAndUnload)
     // Constructed at once, loaded before its first frame's script, which runs before the script
     // of the root frame after it; enterFrame before each later frame; a child's frame (looped
     // back to 1) before its parent's; unload where it is removed, before the script after it.
-    EXPECT_EQ(Traced(player), "construct|load|mc|mc frame 1|root 1|enter|enter|mc frame 1|unload|root 3");
+    EXPECT_EQ(Traces(player), "construct|load|mc|mc frame 1|root 1|enter|enter|mc frame 1|unload|root 3");
 }
 
 TEST(ScriptColor, SetRGBAndTransformsOnAClip)

@@ -2,6 +2,7 @@
 // path, TextFormat over ranges, scrolling and auto-sizing.
 #include "engine/display/Player.h"
 #include "engine/swf/TextRecords.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
 #include "tests/support/SwfRecords.h"
@@ -12,6 +13,7 @@
 
 using namespace swf;
 using swftest::Bytes;
+using swftest::Traces;
 
 namespace {
 
@@ -74,14 +76,6 @@ std::unique_ptr<Player> Play(const Bytes& definitions, const std::string& script
     w.RawTagBytes(swftest::Tag(12, Script(script)));
     w.ShowFrame().End();
     return std::make_unique<Player>(DecodeMovie(w.Build()));
-}
-
-std::string Traced(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
 }
 
 const EditTextCharacter* FieldIn(const DisplayList& list, const std::string& name)
@@ -147,7 +141,7 @@ TEST(TextFieldScript, VariableBindingsByPath)
     for (const Case& c : cases) {
         auto p = Play(defs, c.script);
         p->Advance(true); // bound fields follow their variables on the tick
-        EXPECT_EQ(Traced(*p), c.trace) << c.name;
+        EXPECT_EQ(Traces(*p), c.trace) << c.name;
         const EditTextCharacter* total = FieldIn(p->Root(), "total");
         ASSERT_NE(total, nullptr) << c.name;
         EXPECT_EQ(total->initialText.value_or(""), c.total) << c.name;
@@ -221,7 +215,7 @@ TEST(TextFieldScript, TextFormatOverRanges)
     };
     for (const Case& c : cases) {
         auto p = Play(RootField("abcdef"), c.script);
-        EXPECT_EQ(Traced(*p), c.trace) << c.name;
+        EXPECT_EQ(Traces(*p), c.trace) << c.name;
     }
 }
 
@@ -255,7 +249,7 @@ TEST(TextFieldScript, HtmlTextRoundTrip)
     };
     for (const Case& c : cases) {
         auto p = Play(RootField("abcdef", c.html), c.script);
-        EXPECT_EQ(Traced(*p), c.trace) << c.name;
+        EXPECT_EQ(Traces(*p), c.trace) << c.name;
     }
 }
 
@@ -289,7 +283,7 @@ TEST(TextFieldScript, ScrollAndMaxScroll)
     };
     for (const Case& c : cases) {
         auto p = Play(RootField("one", false, c.height), c.script);
-        EXPECT_EQ(Traced(*p), c.trace) << c.name;
+        EXPECT_EQ(Traces(*p), c.trace) << c.name;
     }
     // the scrolled field is drawn from the line shown first
     auto p = Play(RootField("one", false, 1000), five + "'field' get 'scroll' 2 setm");
@@ -332,7 +326,7 @@ TEST(TextFieldScript, AutoSizeFitsTheText)
     };
     for (const Case& c : cases) {
         auto p = Play({}, c.script, 8);
-        EXPECT_EQ(Traced(*p), c.trace) << c.name;
+        EXPECT_EQ(Traces(*p), c.trace) << c.name;
         const EditTextCharacter* f = FieldIn(p->Root(), "f");
         ASSERT_NE(f, nullptr) << c.name;
         const Rect was{0, 2000, 0, 400};
