@@ -1,6 +1,7 @@
 // The player control inside a window: Tab stays with a movie that has buttons or fields and moves
 // on through the window when it has none; a double click selects a word of a field.
 #include "platform/flash/ShockwaveFlash.h"
+#include "tests/platform/flash/FlashWait.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SquareFontField.h"
 #include "tests/support/SwfDefinitions.h"
@@ -19,19 +20,9 @@
 
 using swftest::Bytes;
 
-namespace {
+using flashtest::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+namespace {
 
 Bytes Stage(const Bytes& tags)
 {
@@ -89,10 +80,7 @@ protected:
     {
         const QString path = dir.filePath("movie.swf");
         swftest::WriteFileBytes(path.toStdString(), movie);
-        bool ready = false;
-        QObject::connect(c, &TShockwaveFlash::OnReadyStateChange, c, [&ready](int s) { ready = ready || s == 4; });
-        c->setMovie(path);
-        ASSERT_TRUE(WaitFor([&] { return ready; })) << c->ErrorText().toStdString();
+        ASSERT_TRUE(flashtest::LoadMovie(*c, path));
         c->Stop();
         c->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == c; }));

@@ -1,6 +1,7 @@
 // Mouse and keys through the player control: widget points into stage pixels through the scale
 // mode and zoom, a button pressed with synthetic mouse events, and which keys the movie takes.
 #include "platform/flash/ShockwaveFlash.h"
+#include "tests/platform/flash/FlashWait.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SwfDefinitions.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using swftest::Bytes;
+
+using flashtest::WaitFor;
 
 namespace {
 
@@ -34,18 +37,6 @@ Bytes ButtonMovie()
     return w.Build();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class FlashInput : public testing::Test {
 protected:
     void SetUp() override
@@ -54,10 +45,7 @@ protected:
         const QString path = dir.filePath("button.swf");
         swftest::WriteFileBytes(path.toStdString(), ButtonMovie());
         c.resize(200, 200);
-        bool ready = false;
-        QObject::connect(&c, &TShockwaveFlash::OnReadyStateChange, &c, [&ready](int s) { ready = ready || s == 4; });
-        c.setMovie(path);
-        ASSERT_TRUE(WaitFor([&] { return ready; })) << c.ErrorText().toStdString();
+        ASSERT_TRUE(flashtest::LoadMovie(c, path));
         c.Stop();
     }
 

@@ -2,6 +2,7 @@
 // input field and the clipboard, Key listeners, Tab between the field and buttons with the yellow
 // frame, and a clip dragged within bounds.
 #include "platform/flash/ShockwaveFlash.h"
+#include "tests/platform/flash/FlashWait.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
@@ -20,6 +21,8 @@
 
 using swftest::ActionBuilder;
 using swftest::Bytes;
+
+using flashtest::WaitFor;
 
 namespace {
 
@@ -100,18 +103,6 @@ Bytes InputMovie()
     return w.Build();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // The control is 200 x 200: two widget pixels to a stage pixel.
 class FlashTyping : public testing::Test {
 protected:
@@ -121,10 +112,7 @@ protected:
         const QString path = dir.filePath("input.swf");
         swftest::WriteFileBytes(path.toStdString(), InputMovie());
         c.resize(200, 200);
-        bool ready = false;
-        QObject::connect(&c, &TShockwaveFlash::OnReadyStateChange, &c, [&ready](int s) { ready = ready || s == 4; });
-        c.setMovie(path);
-        ASSERT_TRUE(WaitFor([&] { return ready; })) << c.ErrorText().toStdString();
+        ASSERT_TRUE(flashtest::LoadMovie(c, path));
         c.Stop();
     }
 

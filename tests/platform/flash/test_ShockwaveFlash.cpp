@@ -1,6 +1,7 @@
 // The player control as its hosts use it: asynchronous loading and ready state 4, frame counts,
 // seeking between two controls, Stop, Loop, painting while hidden, Zoom and damaged movies.
 #include "platform/flash/ShockwaveFlash.h"
+#include "tests/platform/flash/FlashWait.h"
 #include "tests/support/SwfWriter.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <functional>
 
 using swftest::Bytes;
+
+using flashtest::WaitFor;
 
 namespace {
 
@@ -83,18 +86,6 @@ Bytes MakeMovie(uint8_t fps)
     return w.Build();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void Pump(int ms)
 {
     QElapsedTimer t;
@@ -132,10 +123,7 @@ protected:
     void Load(TShockwaveFlash& c, const QString& path)
     {
         c.resize(kStage, kStage);
-        bool ready = false;
-        QObject::connect(&c, &TShockwaveFlash::OnReadyStateChange, &c, [&ready](int s) { ready = ready || s == 4; });
-        c.setMovie(path);
-        ASSERT_TRUE(WaitFor([&] { return ready; })) << c.ErrorText().toStdString();
+        ASSERT_TRUE(flashtest::LoadMovie(c, path));
     }
 
     QTemporaryDir dir;
