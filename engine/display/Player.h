@@ -105,9 +105,10 @@ public:
     using TextIndexFunction = int (*)(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y);
     static void SetTextIndexFunction(TextIndexFunction f);
     // ... and the top and bottom (twips, the field's space) of the line holding a character as the
-    // field is scrolled now; false when that line lies below what the field shows.
+    // field is scrolled now, the character's left side and the right end of the widest line; false
+    // when that line lies below what the field shows.
     using TextLineFunction = bool (*)(const EditTextCharacter& field, const MovieDefinition& movie, int index,
-                                      double& top, double& bottom);
+                                      double& top, double& bottom, double& x, double& textRight);
     static void SetTextLineFunction(TextLineFunction f);
 
     // What the renderer keeps from one picture to the next; opaque here.

@@ -1,6 +1,7 @@
 // Scripts on the display list: one tick of play (enterFrame handlers, the frame's tags, its queued
 // scripts, intervals), the timelines scripts steer, and the display-list changes they make.
 #include "engine/display/DrawnShape.h"
+#include "engine/display/HitTest.h"
 #include "engine/display/Player.h"
 #include "engine/swf/Bitmap.h"
 #include "engine/script/FilterClasses.h"
@@ -78,8 +79,9 @@ bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
         bool has = false;
         if (obj.sprite && nesting < PlayLimits::MaxNesting) {
             has = ContentBounds(*obj.sprite, b, nesting + 1);
-        } else if (obj.character && obj.character->kind == Character::Kind::Shape) {
-            const Rect& r = static_cast<const ShapeCharacter&>(*obj.character).bounds;
+        } else if (obj.character && (obj.character->kind == Character::Kind::Shape || obj.character->kind == Character::Kind::Text)) {
+            const Rect& r = obj.character->kind == Character::Kind::Shape ? static_cast<const ShapeCharacter&>(*obj.character).bounds
+                                                                           : static_cast<const TextCharacter&>(*obj.character).bounds;
             b[0] = r.xMin; b[1] = r.yMin; b[2] = r.xMax; b[3] = r.yMax;
             has = true;
         }
@@ -251,6 +253,8 @@ SpriteInstance* SpriteInstance::ScriptPlace(std::shared_ptr<const Character> cha
     obj.character = std::move(character);
     obj.name = name;
     obj.sprite = MakeSprite(*obj.character, dictionary, budget, background);
+    if (copyOf && copy.sprite && copy.sprite->Drawing() && obj.sprite)
+        obj.sprite->MakeDrawing().CopyFrom(*copy.sprite->Drawing());
     return obj.sprite.get();
 }
 
@@ -371,6 +375,7 @@ public:
         DisplayObject* obj = Placement();
         return obj ? &obj->matrix : nullptr;
     }
+    void SetPlacementMatrix(const Matrix& m) override;
     Matrix ToStage() override;
     bool SetMask(script::ActionTimeline* owner, const std::string& field) override;
     bool ScrollRect(double out[4]) override
@@ -466,6 +471,7 @@ public:
         FPlayer.StartDrag(sprite, lockCenter, bounds);
     }
     void StopDrag() { FPlayer.StopDrag(); }
+    const Dictionary& Characters() const { return FPlayer.Characters(); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,
@@ -574,6 +580,20 @@ DisplayObject::SetTransform TransformAsSet(const DisplayObject& obj)
 }
 
 } // namespace
+
+void SpriteTimeline::SetPlacementMatrix(const Matrix& m)
+{
+    DisplayObject* obj = Placement();
+    if (!obj)
+        return;
+    DisplayObject::SetTransform kept = TransformAsSet(*obj);
+    obj->matrix = m;
+    kept.a = m.a;
+    kept.b = m.b;
+    kept.c = m.c;
+    kept.d = m.d;
+    obj->setTransform = kept;
+}
 
 bool SpriteTimeline::GetProperty(int index, double& value)
 {
@@ -874,7 +894,7 @@ bool Unmap(const Matrix& m, double& x, double& y)
 }
 
 // Whether the drawing or a shape of the timeline covers a point in its twips.
-bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
+bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting, const Dictionary& dictionary)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
@@ -885,12 +905,10 @@ bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
         if (!obj.visible || obj.clipDepth || !obj.character || !Unmap(obj.matrix, lx, ly))
             continue;
         if (obj.sprite) {
-            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1))
+            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1, dictionary))
                 return true;
-        } else if (obj.character->kind == Character::Kind::Shape) {
-            const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
-            const Rect& r = shape.bounds;
-            if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax && ShapeCovers(shape.shape, lx, ly, false))
+        } else if (obj.character->kind == Character::Kind::Shape || obj.character->kind == Character::Kind::Text) {
+            if (hit::InCharacter(*obj.character, lx, ly, dictionary, nesting))
                 return true;
         }
     }
@@ -917,7 +935,7 @@ bool SpriteTimeline::ShapeHit(double x, double y)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!Unmap(**it, lx, ly))
             return false;
-    return CoversPoint(*FSprite, lx, ly, 0);
+    return CoversPoint(*FSprite, lx, ly, 0, FSession.Characters());
 }
 
 // Every timeline on stage, parents before children, for the enterFrame handlers.

@@ -94,6 +94,13 @@ public:
     // The matrix of this timeline's placement (null for the root), and the one from its own
     // coordinates to the stage's, in twips.
     virtual Matrix* PlacementMatrix() { return nullptr; }
+    // transform.matrix written: the placement takes it, and _xscale, _yscale and _rotation read on
+    // as they did before.
+    virtual void SetPlacementMatrix(const Matrix& m)
+    {
+        if (Matrix* p = PlacementMatrix())
+            *p = m;
+    }
     virtual Matrix ToStage() { return {}; }
     // setMask: a clip (owner itself, `field` empty) or a text field on owner masks this timeline;
     // owner null takes the mask off. False when either is not on stage.
