@@ -1,6 +1,7 @@
 // A playhead over a movie definition: display list, sprites, seeking.
 #pragma once
 #include "engine/display/DisplayList.h"
+#include "engine/script/DrawingApi.h"
 #include "engine/script/InputClasses.h"
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
@@ -35,10 +36,11 @@ public:
     Rect Stage() const { return FMovie->stage; }
     // Characters as defined so far on the timeline (an id may be freed and defined again).
     const Dictionary& Characters() const { return FDictionary; }
+    // ... and the bitmaps scripts made.
     const Character* FindCharacter(uint16_t id) const
     {
         auto it = FDictionary.find(id);
-        return it != FDictionary.end() ? it->second.get() : nullptr;
+        return it != FDictionary.end() ? it->second.get() : script::ScriptBitmap(*FVm, id);
     }
 
     // Timeline scripts (TimelineActions.cpp). A script's stop() stops the root: Advance then moves

@@ -248,6 +248,10 @@ public:
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
     std::map<std::string, Object*> builtinProtos;     // what natives make instances of ("Point", ...)
     std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
+    // Bitmaps scripts made (BitmapDataClass.cpp), under character ids the movie leaves free: the
+    // player says which it uses.
+    std::shared_ptr<void> bitmapStore;
+    std::function<bool(uint16_t id)> characterIdTaken;
     std::map<std::pair<void*, std::string>, Object*> fieldObjects;
     // The Sound object's way to the player's sound (none: silent), and the Sound objects with a
     // sound playing, kept alive until their onSoundComplete (SoundClass.cpp).
