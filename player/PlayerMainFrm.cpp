@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 #include <QEvent>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -286,15 +288,32 @@ void TReelstage_Main::MovieURL(const QString& address)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
         return;
-    if (FURLMovie != Flash->Movie()) {
-        FURLMovie = Flash->Movie();
-        const auto answer = QMessageBox::question(
-            this, PlayerTitle, tr("This movie wants to open %1.\nLet it open web and mail addresses?").arg(url.toDisplayString()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        FURLAllowed = answer == QMessageBox::Yes;
+    if (FURLMovie == Flash->Movie()) {
+        if (FURLAllowed)
+            QDesktopServices::openUrl(url);
+        return;
     }
+    // The movie plays on while the question is open; what it asks meanwhile follows the answer.
+    FURLWaiting << url;
+    if (FURLAsking)
+        return;
+    FURLAsking = true;
+    const QPointer<TReelstage_Main> alive(this);
+    const QString movie = Flash->Movie();
+    const auto answer = QMessageBox::question(
+        this, PlayerTitle, tr("This movie wants to open %1.\nLet it open web and mail addresses?").arg(url.toDisplayString()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (!alive)
+        return;
+    FURLAsking = false;
+    const QList<QUrl> waiting = std::exchange(FURLWaiting, {});
+    if (Flash->Movie() != movie)
+        return; // another movie came meanwhile: it is asked about on its own
+    FURLMovie = movie;
+    FURLAllowed = answer == QMessageBox::Yes;
     if (FURLAllowed)
-        QDesktopServices::openUrl(url);
+        for (const QUrl& waited : waiting)
+            QDesktopServices::openUrl(waited);
 }
 
 void TReelstage_Main::FormCreate(const QStringList& arguments)

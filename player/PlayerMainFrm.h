@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QList>
 #include <functional>
 
 class QAction;
@@ -81,4 +83,6 @@ private:
     bool FShownOnce = false;
     QString FURLMovie;        // the movie whose getURL the user was asked about
     bool FURLAllowed = false; // and the answer
+    bool FURLAsking = false;  // the question is open: addresses asked meanwhile wait for its answer
+    QList<QUrl> FURLWaiting;
 };

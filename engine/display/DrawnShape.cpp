@@ -14,6 +14,24 @@ DrawnShape& SpriteInstance::MakeDrawing()
     return *FDrawing;
 }
 
+void DrawnShape::CopyFrom(const DrawnShape& other)
+{
+    if (&other == this)
+        return;
+    FGroups = other.FGroups;
+    FNewGroup = other.FNewGroup;
+    FFill = other.FFill;
+    FLine = other.FLine;
+    FLineIndex = other.FLineIndex;
+    FRestyle = other.FRestyle;
+    FX = other.FX;
+    FY = other.FY;
+    FStartX = other.FStartX;
+    FStartY = other.FStartY;
+    FEdges = other.FEdges;
+    Changed();
+}
+
 DrawnShape::Group& DrawnShape::Current()
 {
     if (FNewGroup || FGroups.empty()) {

@@ -29,6 +29,8 @@ public:
     std::shared_ptr<const ShapeCharacter> Shape() const;
     // Whether the drawing covers a point (twips, the clip's space): inside a fill or on a line.
     bool Covers(double x, double y) const;
+    // Takes another clip's drawing as it stands, its pen and open fill too (duplicateMovieClip).
+    void CopyFrom(const DrawnShape& other);
 
 private:
     // Styles in force until the next fill begins: drawn after (above) the groups before.

@@ -5,6 +5,7 @@
 #include "engine/display/Player.h"
 #include "engine/script/InputClasses.h"
 #include "engine/swf/ButtonRecords.h"
+#include "engine/swf/FontRecords.h"
 #include "engine/swf/TextRecords.h"
 
 #include <algorithm>
@@ -52,8 +53,49 @@ bool InTimelineStart(const Timeline& t, double x, double y, const Dictionary& di
     return false;
 }
 
+// A hostile text of millions of glyphs is tested no further than this (its glyphs after it miss).
+constexpr size_t MaxGlyphsHitTested = 20000;
+
+// Static text is hit by its glyphs' outlines, placed as they are drawn: the gaps between letters and
+// the inside of an 'o' miss.
+bool InStaticText(const TextCharacter& text, double x, double y, const Dictionary& dictionary)
+{
+    if (!InRect(text.bounds, x, y))
+        return false;
+    double tx, ty;
+    if (!Inverse(text.matrix, x, y, tx, ty))
+        return false;
+    const FontCharacter* font = nullptr;
+    double height = 0, penX = 0, penY = 0;
+    size_t glyphs = 0;
+    for (const TextRecord& rec : text.records) {
+        if (rec.fontId) {
+            auto it = dictionary.find(*rec.fontId);
+            font = it != dictionary.end() && it->second->kind == Character::Kind::Font
+                       ? static_cast<const FontCharacter*>(it->second.get())
+                       : nullptr;
+            height = rec.height;
+        }
+        if (rec.xOffset)
+            penX = *rec.xOffset;
+        if (rec.yOffset)
+            penY = *rec.yOffset;
+        for (const GlyphEntry& g : rec.glyphs) {
+            if (++glyphs > MaxGlyphsHitTested)
+                return false;
+            if (font && height > 0 && g.index < font->glyphs.size()) {
+                const double scale = height / font->EmSquare();
+                if (ShapeCovers(font->glyphs[g.index], (tx - penX) / scale, (ty - penY) / scale))
+                    return true;
+            }
+            penX += g.advance;
+        }
+    }
+    return false;
+}
+
 // Whether a character's own picture covers a point in its coordinates: shapes by their fills and
-// lines, so a ring's hole misses; texts by their bounds.
+// lines, so a ring's hole misses; static text by its glyphs; fields by their bounds.
 bool InCharacter(const Character& c, double x, double y, const Dictionary& dictionary, int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
@@ -63,7 +105,7 @@ bool InCharacter(const Character& c, double x, double y, const Dictionary& dicti
         const auto& shape = static_cast<const ShapeCharacter&>(c);
         return InRect(shape.bounds, x, y) && ShapeCovers(shape.shape, x, y, false);
     }
-    case Character::Kind::Text: return InRect(static_cast<const TextCharacter&>(c).bounds, x, y);
+    case Character::Kind::Text: return InStaticText(static_cast<const TextCharacter&>(c), x, y, dictionary);
     case Character::Kind::EditText: return InRect(static_cast<const EditTextCharacter&>(c).bounds, x, y);
     case Character::Kind::Sprite:
         return InTimelineStart(static_cast<const SpriteCharacter&>(c).timeline, x, y, dictionary, nesting);

@@ -11,6 +11,7 @@ Player::Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* 
       FRootHolder(std::make_shared<SpriteInstance>(&FMovie->timeline, 0)), FRoot(*FRootHolder)
 {
     FVm->soundHost = sounds;
+    FVm->characterIdTaken = [movie = FMovie.get()](uint16_t id) { return movie->FindCharacter(id) != nullptr; };
     // ExportAssets: the names attachMovie knows symbols by.
     for (const Frame& frame : FMovie->timeline.frames)
         for (const ControlTag& tag : frame.tags)

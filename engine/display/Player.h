@@ -1,6 +1,7 @@
 // A playhead over a movie definition: display list, sprites, seeking.
 #pragma once
 #include "engine/display/DisplayList.h"
+#include "engine/script/DrawingApi.h"
 #include "engine/script/InputClasses.h"
 #include "engine/script/Vm.h"
 #include "engine/swf/Movie.h"
@@ -35,10 +36,11 @@ public:
     Rect Stage() const { return FMovie->stage; }
     // Characters as defined so far on the timeline (an id may be freed and defined again).
     const Dictionary& Characters() const { return FDictionary; }
+    // ... and the bitmaps scripts made.
     const Character* FindCharacter(uint16_t id) const
     {
         auto it = FDictionary.find(id);
-        return it != FDictionary.end() ? it->second.get() : nullptr;
+        return it != FDictionary.end() ? it->second.get() : script::ScriptBitmap(*FVm, id);
     }
 
     // Timeline scripts (TimelineActions.cpp). A script's stop() stops the root: Advance then moves
@@ -105,9 +107,10 @@ public:
     using TextIndexFunction = int (*)(const EditTextCharacter& field, const MovieDefinition& movie, double x, double y);
     static void SetTextIndexFunction(TextIndexFunction f);
     // ... and the top and bottom (twips, the field's space) of the line holding a character as the
-    // field is scrolled now; false when that line lies below what the field shows.
+    // field is scrolled now, the character's left side and the right end of the widest line; false
+    // when that line lies below what the field shows.
     using TextLineFunction = bool (*)(const EditTextCharacter& field, const MovieDefinition& movie, int index,
-                                      double& top, double& bottom);
+                                      double& top, double& bottom, double& x, double& textRight);
     static void SetTextLineFunction(TextLineFunction f);
 
     // What the renderer keeps from one picture to the next; opaque here.

@@ -61,6 +61,7 @@ public:
         DisplayObject* obj = Placement();
         return obj ? &obj->matrix : nullptr;
     }
+    void SetPlacementMatrix(const Matrix& m) override;
     Matrix ToStage() override;
     bool SetMask(script::ActionTimeline* owner, const std::string& field) override;
     bool ScrollRect(double out[4]) override
@@ -154,6 +155,7 @@ public:
         FPlayer.StartDrag(sprite, lockCenter, bounds);
     }
     void StopDrag() { FPlayer.StopDrag(); }
+    const Dictionary& Characters() const { return FPlayer.Characters(); }
 
     void Goto(SpriteInstance& sprite, int frame) { sprite.ScriptGoto(frame, FPlayer.FDictionary, FBudget, &FPlayer.FBackground); }
     SpriteInstance* Place(SpriteInstance& parent, std::shared_ptr<const Character> c, const std::string& name, int depth,

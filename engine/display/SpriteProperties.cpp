@@ -33,6 +33,20 @@ DisplayObject::SetTransform TransformAsSet(const DisplayObject& obj)
 
 } // namespace
 
+void SpriteTimeline::SetPlacementMatrix(const Matrix& m)
+{
+    DisplayObject* obj = Placement();
+    if (!obj)
+        return;
+    DisplayObject::SetTransform kept = TransformAsSet(*obj);
+    obj->matrix = m;
+    kept.a = m.a;
+    kept.b = m.b;
+    kept.c = m.c;
+    kept.d = m.d;
+    obj->setTransform = kept;
+}
+
 bool SpriteTimeline::GetProperty(int index, double& value)
 {
     DisplayObject* obj = Placement();

@@ -1,5 +1,6 @@
 // The timelines scripts steer: navigation, the display-list changes they make, bounds, masks
 // and hit tests.
+#include "engine/display/HitTest.h"
 #include "engine/display/ScriptSession.h"
 #include "engine/swf/Bitmap.h"
 
@@ -50,8 +51,9 @@ bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
         bool has = false;
         if (obj.sprite && nesting < PlayLimits::MaxNesting) {
             has = ContentBounds(*obj.sprite, b, nesting + 1);
-        } else if (obj.character && obj.character->kind == Character::Kind::Shape) {
-            const Rect& r = static_cast<const ShapeCharacter&>(*obj.character).bounds;
+        } else if (obj.character && (obj.character->kind == Character::Kind::Shape || obj.character->kind == Character::Kind::Text)) {
+            const Rect& r = obj.character->kind == Character::Kind::Shape ? static_cast<const ShapeCharacter&>(*obj.character).bounds
+                                                                           : static_cast<const TextCharacter&>(*obj.character).bounds;
             b[0] = r.xMin; b[1] = r.yMin; b[2] = r.xMax; b[3] = r.yMax;
             has = true;
         }
@@ -297,7 +299,7 @@ bool Unmap(const Matrix& m, double& x, double& y)
 }
 
 // Whether the drawing or a shape of the timeline covers a point in its twips.
-bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
+bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting, const Dictionary& dictionary)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
@@ -308,12 +310,10 @@ bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting)
         if (!obj.visible || obj.clipDepth || !obj.character || !Unmap(obj.matrix, lx, ly))
             continue;
         if (obj.sprite) {
-            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1))
+            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1, dictionary))
                 return true;
-        } else if (obj.character->kind == Character::Kind::Shape) {
-            const auto& shape = static_cast<const ShapeCharacter&>(*obj.character);
-            const Rect& r = shape.bounds;
-            if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax && ShapeCovers(shape.shape, lx, ly, false))
+        } else if (obj.character->kind == Character::Kind::Shape || obj.character->kind == Character::Kind::Text) {
+            if (hit::InCharacter(*obj.character, lx, ly, dictionary, nesting))
                 return true;
         }
     }
@@ -340,7 +340,7 @@ bool SpriteTimeline::ShapeHit(double x, double y)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!Unmap(**it, lx, ly))
             return false;
-    return CoversPoint(*FSprite, lx, ly, 0);
+    return CoversPoint(*FSprite, lx, ly, 0, FSession.Characters());
 }
 
 } // namespace swf

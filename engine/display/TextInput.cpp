@@ -5,6 +5,7 @@
 #include "engine/swf/HtmlText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace swf {
 
@@ -93,9 +94,10 @@ void Player::ScrollToCaret()
     const uint32_t most = uint32_t(std::min<size_t>(text.size() + 1, 1u << 30));
     // The caret's line moves up as the field scrolls down: a search over the scroll finds the
     // nearest that shows it, in a few layouts however long the text.
+    double caretX = 0, textRight = 0;
     const auto place = [&](uint32_t s, double& top, double& bottom) {
         copy->scroll = s;
-        return gTextLine(*copy, *FMovie, FSelCaret, top, bottom);
+        return gTextLine(*copy, *FMovie, FSelCaret, top, bottom, caretX, textRight);
     };
     const auto above = [&](uint32_t s) {
         double top = 0, bottom = 0;
@@ -126,9 +128,29 @@ void Player::ScrollToCaret()
             scroll = hi;
         }
     }
-    if (scroll == was)
+    // A field that does not wrap moves its lines sideways, by whole pixels, until the caret shows;
+    // never further than its widest line's end needs.
+    uint32_t hscroll = e.hscroll;
+    if (!e.wordWrap) {
+        copy->scroll = scroll;
+        copy->hscroll = 0;
+        double top = 0, bottom = 0;
+        if (gTextLine(*copy, *FMovie, FSelCaret, top, bottom, caretX, textRight)) {
+            constexpr double gutter = 40; // twips between the field's edge and its text
+            const double leftEdge = e.bounds.xMin + gutter + e.leftMargin;
+            const double rightEdge = std::max(leftEdge, e.bounds.xMax - gutter - double(e.rightMargin));
+            const double most = double(1u << 24);
+            hscroll = std::min(hscroll, uint32_t(std::clamp(std::ceil((textRight - rightEdge) / 20), 0.0, most)));
+            if (caretX - 20.0 * hscroll > rightEdge)
+                hscroll = uint32_t(std::min(std::ceil((caretX - rightEdge) / 20), most));
+            if (caretX - 20.0 * hscroll < leftEdge)
+                hscroll = uint32_t(std::clamp(std::floor((caretX - leftEdge) / 20), 0.0, most));
+        }
+    }
+    if (scroll == was && hscroll == e.hscroll)
         return;
     copy->scroll = scroll;
+    copy->hscroll = hscroll;
     obj->character = std::move(copy);
     const std::string name = InstanceName(*obj);
     EventCall call;

@@ -108,6 +108,8 @@ SpriteInstance* SpriteInstance::ScriptPlace(std::shared_ptr<const Character> cha
     obj.character = std::move(character);
     obj.name = name;
     obj.sprite = MakeSprite(*obj.character, dictionary, budget, background);
+    if (copyOf && copy.sprite && copy.sprite->Drawing() && obj.sprite)
+        obj.sprite->MakeDrawing().CopyFrom(*copy.sprite->Drawing());
     return obj.sprite.get();
 }
 

@@ -529,6 +529,10 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
         // A scrolled field starts at its first line shown; the lines above it lie above the field,
         // not drawn, still counting for the characters' places.
         const size_t firstShown = std::min<size_t>(field.scroll > 0 ? field.scroll - 1 : 0, lines.size());
+        // A field scrolled sideways moves its lines left; what passes its left edge is not drawn.
+        const double shift = field.wordWrap ? 0.0 : std::min(double(field.hscroll), 1e7) * 20;
+        const double clipLeft = b.xMin + Gutter;
+        const auto hidden = [&](double pen) { return shift > 0 && pen < clipLeft; };
         for (size_t n = 0; n < firstShown; ++n)
             top -= lines[n].ascent + lines[n].descent + field.leading;
         int index = 0; // the text's character at the pen, paragraph breaks counting one
@@ -539,7 +543,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                 break; // the field shows no more
             const double lineBottom = baseline + line.descent;
             if (n < firstShown) {
-                double pen = left;
+                double pen = left - shift;
                 for (const Piece& piece : line.pieces)
                     for (char32_t c : piece.text) {
                         const double advance = piece.font.Advance(c);
@@ -568,6 +572,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                 x = right - lineWidth;
             else if (line.align == TextParagraph::Align::Center)
                 x = left + (width - lineWidth) / 2;
+            x -= shift;
             for (const Piece& piece : line.pieces) {
                 const uint32_t fill = maker.Fill(piece.format->color);
                 const int first = index;
@@ -578,7 +583,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                         const double advance = piece.font.Advance(c);
                         if (boxes)
                             boxes->emplace_back(pen, top, advance, lineBottom - top);
-                        if (index >= selBegin && index < selEnd)
+                        if (index >= selBegin && index < selEnd && !hidden(pen))
                             maker.Rectangle(pen, top, pen + advance, lineBottom, selectionBack);
                         if (caret && index == selEnd)
                             maker.Rectangle(pen - 20, top, pen, lineBottom, maker.SeparateFill(piece.format->color));
@@ -596,7 +601,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                     for (char32_t c : piece.text) {
                         const int g = f.GlyphFor(c);
                         const bool inverted = at >= selBegin && at < selEnd;
-                        if (g >= 0)
+                        if (g >= 0 && !hidden(pen))
                             maker.Glyph(f.glyphs[g], QTransform::fromScale(scale, scale) * QTransform::fromTranslate(pen, baseline),
                                         inverted ? selectionText : fill);
                         pen += piece.font.Advance(c);
@@ -607,7 +612,8 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                     int at = first;
                     for (char32_t c : piece.text) {
                         QPainterPath path;
-                        path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
+                        if (!hidden(pen))
+                            path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
                         maker.Path(path, at >= selBegin && at < selEnd ? selectionText : fill);
                         pen += piece.font.Advance(c);
                         ++at;
@@ -617,14 +623,16 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                     QPainterPath path;
                     double pen = x;
                     for (char32_t c : piece.text) {
-                        path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
+                        if (!hidden(pen))
+                            path.addText(QPointF(pen, baseline), piece.font.device, QString::fromUcs4(&c, 1));
                         pen += piece.font.Advance(c);
                     }
                     maker.Path(path, fill);
                 }
                 if (piece.format->underline) {
                     const double thickness = std::max(20.0, piece.font.size / 16);
-                    maker.Rectangle(x, baseline + thickness, x + piece.width, baseline + 2 * thickness, fill);
+                    maker.Rectangle(shift > 0 ? std::max(x, clipLeft) : x, baseline + thickness, x + piece.width,
+                                    baseline + 2 * thickness, fill);
                 }
                 x += piece.width;
             }
@@ -670,9 +678,11 @@ int FieldIndexAt(const EditTextCharacter& field, const MovieDefinition& movie, d
     return std::max(best, 0);
 }
 
-// The line of a character (twips, the field's space, as scrolled now), for the player's scrolling
-// to the caret; false past the lines the field shows.
-bool FieldLineOf(const EditTextCharacter& field, const MovieDefinition& movie, int index, double& top, double& bottom)
+// The line of a character, its left side and the right end of the widest line (twips, the field's
+// space, as scrolled now), for the player's scrolling to the caret; false past the lines the field
+// shows.
+bool FieldLineOf(const EditTextCharacter& field, const MovieDefinition& movie, int index, double& top, double& bottom,
+                 double& x, double& textRight)
 {
     std::vector<QRectF> boxes;
     BuildField(field, movie, &boxes);
@@ -680,6 +690,10 @@ bool FieldLineOf(const EditTextCharacter& field, const MovieDefinition& movie, i
         return false;
     top = boxes[size_t(index)].top();
     bottom = boxes[size_t(index)].bottom();
+    x = boxes[size_t(index)].left();
+    textRight = x;
+    for (const QRectF& r : boxes)
+        textRight = std::max(textRight, r.right());
     return true;
 }
 

@@ -9,6 +9,10 @@
 
 namespace swf::script {
 
+// BitmapData made by scripts (BitmapDataClass.cpp).
+NativeFunction BitmapDataConstructor();
+void InstallBitmapData(Object* bitmapData, Vm& vm);
+
 namespace {
 
 // Twips stay well inside 32 bits, so differences between two points still fit an edge record.
@@ -299,8 +303,9 @@ void InstallDrawingApi(Vm& vm)
     Object* flash = Package(vm, vm.global, "flash");
     Object* display = Package(vm, flash, "display");
     if (!vm.GetProperty(display, "BitmapData").IsObject()) {
-        Object* bitmapData = vm.NewNative([](Vm&, Object*, Args&) { return Value(); }, vm.NewObject());
+        Object* bitmapData = vm.NewNative(BitmapDataConstructor(), vm.NewObject());
         Declare(vm, bitmapData, {{"loadBitmap", LoadBitmap}});
+        InstallBitmapData(bitmapData, vm);
         vm.Define(display, "BitmapData", Value(bitmapData));
     }
 }

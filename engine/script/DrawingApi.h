@@ -4,6 +4,10 @@
 #pragma once
 #include "engine/swf/Records.h"
 
+namespace swf {
+struct Character;
+}
+
 namespace swf::script {
 
 class Vm;
@@ -24,5 +28,8 @@ public:
 // Installs the drawing methods on the MovieClip prototype, and flash.geom.Matrix where nothing
 // else defined it.
 void InstallDrawingApi(Vm& vm);
+
+// A bitmap a script made (BitmapData), by the character id fills name it by; null when none.
+const Character* ScriptBitmap(Vm& vm, uint16_t id);
 
 } // namespace swf::script

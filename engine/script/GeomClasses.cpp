@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace swf::script {
 
@@ -192,15 +193,16 @@ Value RectSize(Vm& vm, Object* self, Args&)
 // The left and top edges move the rectangle's corner and keep its opposite edge.
 Value SetLeft(Vm& vm, Object* self, Args& args)
 {
+    // width + (x - left), the sum as the script's + makes it: a width that is text stays text
     const double v = vm.ToNumber(Arg(args, 0));
-    Put(vm, self, "width", Value(Get(vm, self, "width") + Get(vm, self, "x") - v));
+    Put(vm, self, "width", Plus(vm, vm.GetProperty(self, "width"), Value(Get(vm, self, "x") - v)));
     Put(vm, self, "x", Arg(args, 0));
     return Value();
 }
 Value SetTop(Vm& vm, Object* self, Args& args)
 {
     const double v = vm.ToNumber(Arg(args, 0));
-    Put(vm, self, "height", Value(Get(vm, self, "height") + Get(vm, self, "y") - v));
+    Put(vm, self, "height", Plus(vm, vm.GetProperty(self, "height"), Value(Get(vm, self, "y") - v)));
     Put(vm, self, "y", Arg(args, 0));
     return Value();
 }
@@ -244,21 +246,30 @@ Value RectClone(Vm& vm, Object* self, Args&)
                                         vm.GetProperty(self, "width"), vm.GetProperty(self, "height")}));
 }
 
-bool Inside(const Box& b, double x, double y) { return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h; }
-
-Value RectContains(Vm& vm, Object* self, Args& args)
+// `x >= this.x && x < this.x + this.width && y >= this.y && y < this.y + this.height` as a script
+// runs it: + joins strings, < compares two strings by their characters and is undefined when a side
+// is NaN, >= is the negation of <, and && stops at (and gives) the first false value. Each side
+// is turned into a primitive as often as the expression reads it.
+Value Contains(Vm& vm, Object* self, const Value& x, const Value& y)
 {
-    if (args.size() < 2)
-        return Value();
-    return Value(Inside(BoxOf(vm, Value(self)), vm.ToNumber(args[0]), vm.ToNumber(args[1])));
+    Value last(true);
+    for (const auto& [v, at, size] : {std::tuple{&x, "x", "width"}, std::tuple{&y, "y", "height"}}) {
+        last = Value(!vm.ToBoolean(vm.Less(*v, vm.GetProperty(self, at))));
+        if (!vm.ToBoolean(last))
+            return last;
+        last = vm.Less(*v, Plus(vm, vm.GetProperty(self, at), vm.GetProperty(self, size)));
+        if (!vm.ToBoolean(last))
+            return last;
+    }
+    return last;
 }
+
+Value RectContains(Vm& vm, Object* self, Args& args) { return Contains(vm, self, Arg(args, 0), Arg(args, 1)); }
 
 Value RectContainsPoint(Vm& vm, Object* self, Args& args)
 {
     const Value p = Arg(args, 0);
-    if (!p.IsObject())
-        return Value();
-    return Value(Inside(BoxOf(vm, Value(self)), Get(vm, p, "x"), Get(vm, p, "y")));
+    return Contains(vm, self, vm.Get(p, "x"), vm.Get(p, "y"));
 }
 
 Value RectContainsRectangle(Vm& vm, Object* self, Args& args)
@@ -300,7 +311,15 @@ Value RectInflatePoint(Vm& vm, Object* self, Args& args)
 
 bool Empty(const Box& b) { return !(b.w > 0) || !(b.h > 0); }
 
-Value RectIsEmpty(Vm& vm, Object* self, Args&) { return Value(Empty(BoxOf(vm, Value(self)))); }
+// `this.width <= 0 || this.height <= 0` as a script runs it: a side that is NaN (an object whose
+// valueOf gives no number) counts as empty.
+Value RectIsEmpty(Vm& vm, Object* self, Args&)
+{
+    for (const char* size : {"width", "height"})
+        if (!vm.ToBoolean(vm.Less(Value(0.0), vm.GetProperty(self, size))))
+            return Value(true);
+    return Value(false);
+}
 
 Box Intersection(const Box& a, const Box& b)
 {
@@ -638,12 +657,14 @@ Value SetTransformMatrix(Vm& vm, Object* self, Args& args)
     const double limit = 107374182.0;
     const auto finite = [](double d) { return std::isfinite(d) ? d : 0.0; };
     // the placement keeps its scale and skew as single precision
-    m->a = float(finite(a.a));
-    m->b = float(finite(a.b));
-    m->c = float(finite(a.c));
-    m->d = float(finite(a.d));
-    m->tx = int32_t(std::lround(std::clamp(finite(a.tx) * 20, -limit, limit)));
-    m->ty = int32_t(std::lround(std::clamp(finite(a.ty) * 20, -limit, limit)));
+    Matrix placed = *m;
+    placed.a = float(finite(a.a));
+    placed.b = float(finite(a.b));
+    placed.c = float(finite(a.c));
+    placed.d = float(finite(a.d));
+    placed.tx = int32_t(std::lround(std::clamp(finite(a.tx) * 20, -limit, limit)));
+    placed.ty = int32_t(std::lround(std::clamp(finite(a.ty) * 20, -limit, limit)));
+    t->SetPlacementMatrix(placed);
     return Value();
 }
 
@@ -790,6 +811,10 @@ void InstallGeom(Vm& vm)
     Accessor(vm, rect, "topLeft", RectTopLeft, SetTopLeft);
     Accessor(vm, rect, "bottomRight", RectBottomRight, SetBottomRight);
     Accessor(vm, rect, "size", RectSize, SetSize);
+    // the class is the player's own script, its members enumerable like any script's
+    for (auto& [key, p] : rect->properties)
+        if (p.name != "constructor" && p.name != "__proto__")
+            p.flags &= ~DontEnum;
 
     Class(vm, geom, "Matrix", MatrixCtor,
           {{"clone", MatrixClone}, {"concat", MatrixConcat}, {"createBox", MatrixCreateBox},

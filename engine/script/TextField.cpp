@@ -115,6 +115,18 @@ uint32_t MaxScroll(const EditTextCharacter& e)
     return uint32_t(std::min<size_t>(m.lines > m.visible ? m.lines - m.visible + 1 : 1, 1u << 30));
 }
 
+// How far a field that does not wrap scrolls sideways (pixels): its widest line past its width, as
+// estimated here, or further where the caret took it.
+uint32_t MaxHScroll(const EditTextCharacter& e, bool caretCounts = true)
+{
+    if (e.wordWrap)
+        return 0;
+    const Measure m = MeasureText(e);
+    const double inner = std::max(0.0, double(e.bounds.xMax - e.bounds.xMin) - 2 * FieldGutter - e.leftMargin - e.rightMargin);
+    const double past = std::clamp(std::ceil((m.width - inner) / 20), 0.0, double(1u << 24));
+    return caretCounts ? std::max(uint32_t(past), e.hscroll) : uint32_t(past);
+}
+
 // An auto-sized field takes the size of its text, from the side its mode keeps in place; a
 // wrapping field keeps its width.
 void FitToText(EditTextCharacter& e)
@@ -353,7 +365,8 @@ bool FieldGet(Vm& vm, Object* o, const std::string& name, Value& out)
         const Measure m = MeasureText(*e);
         out = Value(double(std::min<size_t>(top + m.visible - 1, m.lines)));
     }
-    else if (is("hscroll") || is("maxhscroll")) out = Value(0);
+    else if (is("hscroll")) out = Value(double(std::min(e->hscroll, MaxHScroll(*e))));
+    else if (is("maxhscroll")) out = Value(double(MaxHScroll(*e)));
     else if (is("_x")) out = Value(Pixels(f.matrix->tx));
     else if (is("_y")) out = Value(Pixels(f.matrix->ty));
     else if (is("_width")) out = Value(Pixels(e->bounds.xMax - e->bounds.xMin) * std::hypot(f.matrix->a, f.matrix->b));
@@ -446,13 +459,20 @@ bool FieldSet(Vm& vm, Object* o, const std::string& name, const Value& v)
             return true;
         e->scroll = uint32_t(std::clamp(n, 1.0, double(MaxScroll(*e))));
     }
-    else if (is("hscroll") || is("bottomScroll")) return true; // no sideways scrolling
+    else if (is("hscroll")) {
+        const double n = vm.ToNumber(v);
+        if (!std::isfinite(n))
+            return true;
+        e->hscroll = uint32_t(std::clamp(std::floor(n), 0.0, double(MaxHScroll(*e))));
+    }
+    else if (is("bottomScroll")) return true;
     else if (is("length") || is("maxscroll") || is("maxhscroll") || is("_target") || is("_parent")) return true; // read-only
     else
         return false;
     if (text) {
         FitToText(*e);
         e->scroll = std::clamp<uint32_t>(e->scroll, 1, MaxScroll(*e));
+        e->hscroll = std::min(e->hscroll, MaxHScroll(*e, false));
     }
     *f.character = e;
     if (text)

@@ -94,6 +94,13 @@ public:
     // The matrix of this timeline's placement (null for the root), and the one from its own
     // coordinates to the stage's, in twips.
     virtual Matrix* PlacementMatrix() { return nullptr; }
+    // transform.matrix written: the placement takes it, and _xscale, _yscale and _rotation read on
+    // as they did before.
+    virtual void SetPlacementMatrix(const Matrix& m)
+    {
+        if (Matrix* p = PlacementMatrix())
+            *p = m;
+    }
     virtual Matrix ToStage() { return {}; }
     // setMask: a clip (owner itself, `field` empty) or a text field on owner masks this timeline;
     // owner null takes the mask off. False when either is not on stage.
@@ -241,6 +248,10 @@ public:
     std::map<std::string, Object*> registeredClasses; // registerClass: export name -> constructor
     std::map<std::string, Object*> builtinProtos;     // what natives make instances of ("Point", ...)
     std::shared_ptr<void> inputState; // keys held, the Key and Mouse objects (InputClasses.cpp)
+    // Bitmaps scripts made (BitmapDataClass.cpp), under character ids the movie leaves free: the
+    // player says which it uses.
+    std::shared_ptr<void> bitmapStore;
+    std::function<bool(uint16_t id)> characterIdTaken;
     std::map<std::pair<void*, std::string>, Object*> fieldObjects;
     // The Sound object's way to the player's sound (none: silent), and the Sound objects with a
     // sound playing, kept alive until their onSoundComplete (SoundClass.cpp).

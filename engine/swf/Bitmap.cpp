@@ -388,6 +388,16 @@ bool DecodeBitmap(const BitmapCharacter& bitmap, RgbaImage& out)
     switch (bitmap.kind) {
     case BitmapCharacter::Kind::Jpeg: return DecodeJpeg(bitmap, out);
     case BitmapCharacter::Kind::Lossless: return DecodeLossless(bitmap, out);
+    case BitmapCharacter::Kind::Pixels: {
+        const size_t count = size_t(std::max(0, bitmap.width)) * size_t(std::max(0, bitmap.height));
+        if (count == 0 || bitmap.data.size() != count * 4)
+            return false;
+        out.width = bitmap.width;
+        out.height = bitmap.height;
+        out.pixels.resize(count);
+        std::memcpy(out.pixels.data(), bitmap.data.data(), count * 4);
+        return true;
+    }
     default: return false;
     }
 }

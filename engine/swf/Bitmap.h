@@ -11,7 +11,8 @@ namespace swf {
 struct BitmapCharacter {
     uint16_t id = 0;
     int tagCode = 0;
-    enum class Kind { Jpeg, Png, Gif, Lossless } kind = Kind::Jpeg;
+    // Pixels: made by a script, data holding premultiplied 0xAARRGGBB words as the machine stores them
+    enum class Kind { Jpeg, Png, Gif, Lossless, Pixels } kind = Kind::Jpeg;
     // Jpeg: one complete JPEG stream (tables merged in, stray SOI/EOI pairs removed);
     // Png/Gif: the file as stored; Lossless: the zlib stream of colour table and pixels.
     std::vector<uint8_t> data;

@@ -113,6 +113,7 @@ std::shared_ptr<EditTextCharacter> CopyEditText(const EditTextCharacter& f)
     e->bold = f.bold; e->italic = f.italic; e->underline = f.underline;
     e->autoSizeMode = f.autoSizeMode;
     e->scroll = f.scroll;
+    e->hscroll = f.hscroll;
     e->selectionBegin = f.selectionBegin; e->selectionEnd = f.selectionEnd; e->caret = f.caret;
     return e;
 }

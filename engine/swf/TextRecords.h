@@ -58,6 +58,7 @@ struct EditTextCharacter : Character {
     enum class AutoSize : uint8_t { None, Left, Center, Right };
     AutoSize autoSizeMode = AutoSize::None; // with autoSize; left when the tag set it
     uint32_t scroll = 1;                     // the first line shown, from 1
+    uint32_t hscroll = 0;                    // pixels the lines are moved left (a field that does not wrap)
     // While the field has the keyboard focus: the selected characters [selectionBegin,
     // selectionEnd) of its text, and whether the caret shows (at selectionEnd). -1: no focus.
     int selectionBegin = -1, selectionEnd = -1;
