@@ -251,6 +251,32 @@ struct Context {
     QRect picture;                        // the whole picture when the canvas holds a band of it
 };
 
+// A child's transform to the canvas inside a parent placed by parent. A player keeps the
+// translation of every concatenated matrix in whole twips, so a child of a scaled parent moves
+// to the nearest twip of the parent's space; the edges of a scaled tiling meet or overlap there
+// as they do in the player. The rounding is taken relative to the parent's own translation, so
+// what the canvas adds (the stage's origin, a sample offset, a layer's corner) is kept as it is.
+QTransform Placed(const Context& ctx, const Matrix& child, const QTransform& parent)
+{
+    const QTransform& s = ctx.stage; // twips to canvas pixels: its linear part
+    const double det = s.m11() * s.m22() - s.m12() * s.m21();
+    QTransform m = ToQt(child) * parent;
+    if (!(det != 0) || !std::isfinite(det) || (child.tx == 0 && child.ty == 0))
+        return m;
+    // the child's translation carried into the parent's space, in twips there
+    const double px = child.tx * parent.m11() + child.ty * parent.m21();
+    const double py = child.tx * parent.m12() + child.ty * parent.m22();
+    double ux = (px * s.m22() - py * s.m21()) / det, uy = (py * s.m11() - px * s.m12()) / det;
+    if (!std::isfinite(ux) || !std::isfinite(uy) || std::abs(ux) > 1e12 || std::abs(uy) > 1e12)
+        return m;
+    // on a fine grid first, so the float noise of the pixel scale cannot tip an exact half
+    constexpr double Grid = 65536;
+    ux = std::floor(std::round(ux * Grid) / Grid + 0.5);
+    uy = std::floor(std::round(uy * Grid) / Grid + 0.5);
+    return QTransform(m.m11(), m.m12(), m.m21(), m.m22(), parent.dx() + ux * s.m11() + uy * s.m21(),
+                      parent.dy() + ux * s.m12() + uy * s.m22());
+}
+
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
 void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
                size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
@@ -539,7 +565,7 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
                 MaskShape(ctx, *drawn, m * ctx.maskShift);
         for (const auto& [depth, child] : obj.sprite->List())
             if (child.clipDepth == 0)
-                CollectMask(ctx, child, ToQt(child.matrix) * m, nesting + 1);
+                CollectMask(ctx, child, Placed(ctx, child.matrix, m), nesting + 1);
     }
 }
 
@@ -606,7 +632,7 @@ const DisplayObject* ScriptMask(const Context& ctx, const DisplayObject& obj, QT
             mask = &o;
     if (!mask)
         return nullptr;
-    placed = ToQt(mask->matrix);
+    std::vector<const Matrix*> chain{&mask->matrix}; // innermost first
     const SpriteInstance* s = holder.get();
     for (int nesting = 0; nesting <= PlayLimits::MaxNesting; ++nesting) {
         const std::shared_ptr<SpriteInstance> parent = s->ParentSprite();
@@ -618,10 +644,13 @@ const DisplayObject* ScriptMask(const Context& ctx, const DisplayObject& obj, QT
                 placement = &o;
         if (!placement)
             return nullptr; // the holder itself left the stage
-        placed = placed * ToQt(placement->matrix);
+        chain.push_back(&placement->matrix);
         s = parent.get();
     }
-    placed = placed * ctx.stage;
+    // placed from the stage inwards, as the objects themselves are drawn
+    placed = ctx.stage;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        placed = Placed(ctx, **it, placed);
     return mask;
 }
 
@@ -706,7 +735,7 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
             for (const auto& [depth, child] : obj.sprite->List()) {
                 if (!child.character || child.clipDepth > 0 || !child.visible || child.isMask)
                     continue;
-                QRectF b = ObjectBounds(ctx, child, ToQt(child.matrix) * m, nesting + 1);
+                QRectF b = ObjectBounds(ctx, child, Placed(ctx, child.matrix, m), nesting + 1);
                 if (!child.filters.empty() && !b.isEmpty())
                     b = b.marginsAdded(QMarginsF(FilterMargins(FiltersOf(child), ctx.stageScale * 20)));
                 out |= b;
@@ -903,7 +932,7 @@ void DrawList(Context& ctx, const DisplayList& list, const QTransform& parent, c
             break;
         if (!obj.character)
             continue;
-        const QTransform m = ToQt(obj.matrix) * parent;
+        const QTransform m = Placed(ctx, obj.matrix, parent);
         if (obj.clipDepth > 0) {
             ctx.canvas->BeginMask();
             CollectMask(ctx, obj, m, nesting);

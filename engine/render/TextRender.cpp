@@ -247,14 +247,20 @@ struct RunFont {
             const int g = embedded->GlyphFor(c);
             if (g < 0)
                 return 0;
+            // whole twips, cut down, as the line metrics: the pen falls behind the exact advance
+            // by up to a twip a glyph
             if (embedded->hasLayout && size_t(g) < embedded->advances.size())
-                return embedded->advances[g] * size / embedded->EmSquare();
+                return std::floor(embedded->advances[g] * size / embedded->EmSquare());
             return size * 0.6;
         }
         // device text advances by whole pixels
         return std::round(QFontMetricsF(device).horizontalAdvance(QString::fromUcs4(&c, 1)) / 20) * 20;
     }
 };
+
+// The caret is a line one pixel wide on whole pixels of the field: its right side at the pixel
+// edge nearest the pen.
+double CaretRight(double pen) { return std::round(pen / 20) * 20; }
 
 struct Piece {                  // part of a run on one line
     std::u32string text;
@@ -586,7 +592,8 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                         if (index >= selBegin && index < selEnd && !hidden(pen))
                             maker.Rectangle(pen, top, pen + advance, lineBottom, selectionBack);
                         if (caret && index == selEnd)
-                            maker.Rectangle(pen - 20, top, pen, lineBottom, maker.SeparateFill(piece.format->color));
+                            maker.Rectangle(CaretRight(pen) - 20, top, CaretRight(pen), lineBottom,
+                                            maker.SeparateFill(piece.format->color));
                         pen += advance;
                         ++index;
                     }
@@ -638,7 +645,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
             }
             const bool paragraphEnds = n + 1 == lines.size() || lines[n + 1].firstOfParagraph;
             if (caret && paragraphEnds && index == selEnd)
-                maker.Rectangle(x - 20, top, x, lineBottom,
+                maker.Rectangle(CaretRight(x) - 20, top, CaretRight(x), lineBottom,
                                 maker.SeparateFill(line.pieces.empty() ? base.color : line.pieces.back().format->color));
             if (paragraphEnds) {
                 ++index;
