@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace swf {
 
@@ -277,8 +278,135 @@ void AddCutMiters(QPainterPath& outline, const QPainterPath& path, double limit,
 
 } // namespace
 
+namespace {
+
+// The cosine of the largest turn between two pieces that a player mitres whatever the line's
+// join: the straight pieces of a curve meet mitred, so their outline has the corners of a polygon
+// rather than little arcs (which, a few thousandths of a pixel further out, ink pixel centres the
+// player leaves blank). Lines that meet this nearly straight differ from a round or bevelled corner
+// by less than that, so the rule needs no record of which corners were a curve's.
+const double GentleTurnCos = std::cos(30.0 * M_PI / 180);
+
+bool Gentle(QPointF in, QPointF out)
+{
+    const double lengths = std::hypot(in.x(), in.y()) * std::hypot(out.x(), out.y());
+    return QPointF::dotProduct(in, out) >= GentleTurnCos * lengths;
+}
+
+// The open or closed polyline of points stroked by pen, added to outline. Every stroke the
+// stroker makes winds the same way, so the pieces add up under the non-zero rule.
+void AddStroke(QPainterPath& outline, QPainterPathStroker& stroker, const QPolygonF& points, bool close)
+{
+    QPainterPath p;
+    p.addPolygon(points);
+    if (close)
+        p.closeSubpath();
+    outline.addPath(stroker.createStroke(p));
+}
+
+// A round or bevelled line whose gentle corners are mitred (see GentleTurnCos): runs between the
+// sharp corners stroked mitred with flat ends, each sharp corner joined in the line's way across
+// its two pieces, and the caps added at the open ends.
+QPainterPath StrokeWithGentleMiters(const QPainterPath& path, const LineStyle& line, double width)
+{
+    QPen pen = StrokePen(line);
+    pen.setWidthF(width);
+    QPen runPen = pen;
+    runPen.setCapStyle(Qt::FlatCap);
+    runPen.setJoinStyle(Qt::SvgMiterJoin);
+    runPen.setMiterLimit(2); // half widths: more than a gentle turn's mitre reaches
+    QPen cornerPen = pen;
+    cornerPen.setCapStyle(Qt::FlatCap);
+    QPainterPathStroker runs(runPen), corners(cornerPen), caps(pen);
+    runs.setWidth(width);
+    corners.setWidth(width);
+    caps.setWidth(width);
+
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    QPolygonF pts;
+    const auto flush = [&] {
+        const qsizetype n = pts.size();
+        if (n < 2) {
+            pts.clear();
+            return;
+        }
+        const bool closed = n >= 4 && pts.first() == pts.last();
+        // corners: 1 .. n - 2, and for a closed line also the start (as index 0)
+        const auto sharp = [&](qsizetype i) {
+            const QPointF before = i == 0 ? pts[n - 2] : pts[i - 1];
+            return !Gentle(pts[i] - before, pts[i + 1] - pts[i]);
+        };
+        qsizetype first = -1; // a sharp corner to start a closed line's runs at
+        for (qsizetype i = closed ? 0 : 1; i < n - 1 && first < 0; ++i)
+            if (sharp(i))
+                first = i;
+        if (closed && first < 0) {
+            AddStroke(outline, runs, pts, true);
+            pts.clear();
+            return;
+        }
+        // the points walked from the start (an open line's first point, or a closed line's first
+        // sharp corner) round to the end
+        QPolygonF walk;
+        if (closed) {
+            for (qsizetype k = 0; k < n; ++k)
+                walk << pts[(first + k) % (n - 1)];
+        } else {
+            walk = pts;
+        }
+        const qsizetype m = walk.size();
+        QPolygonF run{walk[0]};
+        for (qsizetype i = 1; i < m; ++i) {
+            run << walk[i];
+            const bool corner = i < m - 1 && !Gentle(walk[i] - walk[i - 1], walk[i + 1] - walk[i]);
+            if (corner)
+                AddStroke(outline, corners, QPolygonF{walk[i - 1], walk[i], walk[i + 1]}, false);
+            if (corner || i == m - 1) {
+                AddStroke(outline, runs, run, false);
+                run = QPolygonF{walk[i]};
+            }
+        }
+        if (closed) // the first sharp corner, where the walk starts and ends
+            AddStroke(outline, corners, QPolygonF{walk[m - 2], walk[0], walk[1]}, false);
+        else if (pen.capStyle() != Qt::FlatCap) {
+            // each cap on a stub pointing out of the line: a square one is the stub half a width
+            // long with a flat end, a round one the round ends of a stub of a thousandth of it
+            const double stubLength = pen.capStyle() == Qt::SquareCap ? width / 2 : width / 1000;
+            for (const auto& [end, next] : {std::pair{walk[0], walk[1]}, std::pair{walk[m - 1], walk[m - 2]}}) {
+                const QPointF out = end - next;
+                const QPointF stub = end + out * (stubLength / std::hypot(out.x(), out.y()));
+                AddStroke(outline, pen.capStyle() == Qt::SquareCap ? corners : caps, QPolygonF{end, stub}, false);
+            }
+        }
+        pts.clear();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.isMoveTo())
+            flush();
+        const QPointF p(e.x, e.y);
+        if (pts.isEmpty() || pts.last() != p)
+            pts << p;
+    }
+    flush();
+    return outline;
+}
+
+bool HasCurves(const QPainterPath& path)
+{
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isCurveTo())
+            return true;
+    return false;
+}
+
+} // namespace
+
 QPainterPath Stroke(const QPainterPath& path, const LineStyle& line, double width)
 {
+    if (line.join != LineStyle::Join::Miter && !HasCurves(path))
+        return StrokeWithGentleMiters(path, line, width);
     QPainterPathStroker stroker(StrokePen(line));
     stroker.setWidth(width);
     QPainterPath outline = stroker.createStroke(path);
