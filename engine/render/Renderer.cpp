@@ -7,6 +7,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
+#include "engine/render/StrokeCache.h"
 #include "engine/render/TextRender.h"
 #include "engine/video/VideoDecoder.h"
 
@@ -71,6 +72,7 @@ public:
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
         int64_t tallest[2] = {0, 0};
+        int64_t top[2] = {INT64_MAX, INT64_MAX};
         SortedEdgeParts Parts() const
         {
             return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
@@ -116,11 +118,14 @@ public:
                     entry->bottom[h] = std::max(entry->bottom[h], e.y1);
                     entry->tallest[h] = std::max(entry->tallest[h], e.y1 - e.y0);
                 }
+                if (!edges.empty())
+                    entry->top[h] = edges.front().y0;
                 entry->half[h] = std::make_shared<const Edges>(std::move(edges));
             });
             out.half[h] = entry->half[h];
             out.bottom[h] = entry->bottom[h];
             out.tallest[h] = entry->tallest[h];
+            out.top[h] = entry->top[h];
         }
         return out;
     }
@@ -137,6 +142,7 @@ private:
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
         int64_t tallest[2] = {0, 0};
+        int64_t top[2] = {INT64_MAX, INT64_MAX};
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
@@ -251,10 +257,13 @@ struct Context {
     QRect picture;                        // the whole picture when the canvas holds a band of it
 };
 
-// Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
-void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
-               size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
+// The edges of a layer's first count fills placed by m, cut once for every sample pass and band
+// of the picture; none when the passes do not share their edges.
+FlattenCache::Halves SharedLayerEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry,
+                                      const ShapeGeometry::Layer& layer, size_t count, const QTransform& m)
 {
+    if (!ctx.flattened)
+        return {};
     // Every edge once, with the fills on its two sides; fills past count are left out by the
     // walk, which knows count styles only.
     const size_t borders = layer.borders.size();
@@ -262,19 +271,55 @@ void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometr
     const auto build = [&layer, borders](EdgeList& list, const QTransform& t, int half) {
         AddBorders(list, layer.borders, half == 0 ? 0 : borders / 2, half == 0 ? borders / 2 : borders, t);
     };
-    FlattenCache::Halves shared;
-    if (ctx.flattened)
-        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, m * ctx.maskShift, build, ctx.sample & 1);
+    return ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, m * ctx.maskShift, build, ctx.sample & 1);
+}
+
+// The sample pass's shift of shared edges, in fixed point: the sample offsets are whole steps of
+// the fixed-point grid, so the move is exact.
+int64_t SampleShift(double offset)
+{
+    return std::llround(-offset * double(int64_t(1) << EdgeList::FractionBits));
+}
+
+// Whether shared edges reach the rows of the canvas (a band, or a layer) at all: a band need not
+// set up the paints of what lies wholly in other bands. Judged on the cut edges themselves, with
+// a row to spare, so nothing the walk would fill is left out.
+bool ReachesCanvasRows(const Context& ctx, const FlattenCache::Halves& shared)
+{
+    const int64_t top = std::min(shared.top[0], shared.top[1]);
+    const int64_t bottom = std::max(shared.bottom[0], shared.bottom[1]);
+    if (top == INT64_MAX || bottom == INT64_MIN)
+        return false; // no edges: nothing to fill
+    const int64_t one = int64_t(1) << EdgeList::FractionBits, dy = SampleShift(ctx.maskShift.dy());
+    const QRect rows = ctx.canvas->Bounds();
+    return bottom + dy >= (int64_t(rows.top()) - 1) * one && top + dy <= (int64_t(rows.bottom()) + 2) * one;
+}
+
+// Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk:
+// from the shared edges when there are any.
+void FillLayer(Context& ctx, const FlattenCache::Halves& shared, const ShapeGeometry::Layer& layer, const QTransform& m,
+               bool nonZero, const AreaPaints& paints)
+{
     if (!shared.half[0]) {
         ctx.edges.Clear();
-        AddBorders(ctx.edges, layer.borders, 0, borders, m);
+        AddBorders(ctx.edges, layer.borders, 0, layer.borders.size(), m);
         ctx.canvas->FillAreas(ctx.edges, nonZero, paints);
         return;
     }
-    // the sample offsets are whole steps of the fixed-point grid, so the move is exact
-    const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    ctx.canvas->FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
-                         std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
+    ctx.canvas->FillAreas(shared.Parts(), SampleShift(ctx.maskShift.dx()), SampleShift(ctx.maskShift.dy()), nonZero,
+                         paints);
+}
+
+// Whether a box in the canvas's pixels, widened by a little for rounding, meets the canvas: what
+// lies wholly outside a band is left to the bands it reaches.
+bool ReachesCanvas(const Context& ctx, const QRectF& device)
+{
+    if (!std::isfinite(device.left()) || !std::isfinite(device.top()) || !std::isfinite(device.right()) ||
+        !std::isfinite(device.bottom()))
+        return true;
+    const QRect b = ctx.canvas->Bounds();
+    return device.right() >= b.left() - 2 && device.left() <= b.right() + 3 && device.bottom() >= b.top() - 2 &&
+           device.top() <= b.bottom() + 3;
 }
 
 double ScaleOf(const QTransform& m)
@@ -354,13 +399,19 @@ void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const C
     ctx.canvas->FillAreas(ctx.edges, nonZero, ctx.strokePaints);
 }
 
-void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
+// How a line is drawn under a transform.
+enum class StrokeMode { Hairline, Device, Shape };
+
+void StrokeLine(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Line& line,
+                const QTransform& m, const ColorTransform& cx)
 {
     const LineStyle& style = *line.style;
     ctx.edges.Clear();
     // A line that the object's scale makes thinner than a pixel is drawn a pixel thin, even where
     // its scale flags keep it a pixel wide or more.
     const bool thin = style.width * ScaleOf(m) < 1.0;
+    StrokeMode mode = StrokeMode::Shape;
+    double width = style.width;
     if (style.noHScale || style.noVScale) {
         // The width follows the object's scale along the axis that is not excluded: a stroke kept
         // from horizontal scaling grows with the vertical scale, and the other way round; kept
@@ -370,25 +421,47 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
             scale = std::hypot(m.m11(), m.m12());
         else if (!style.noVScale)
             scale = std::hypot(m.m21(), m.m22());
-        const double width = style.width * scale;
-        if (thin || width <= 1.0) {
-            AddHairline(ctx.edges, m.map(line.path));
-        } else {
-            ctx.edges.SetTransform(QTransform());
-            ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, width));
-        }
+        width = style.width * scale;
+        mode = thin || width <= 1.0 ? StrokeMode::Hairline : StrokeMode::Device;
     } else if (thin) {
-        AddHairline(ctx.edges, m.map(line.path));
+        mode = StrokeMode::Hairline;
     } else if (const double narrow = SkewedScaleOf(m); narrow > 0) {
         // A skewed stroke keeps one width all round, near the smaller of the shape's axis scales,
         // as in the player's pictures; one only stretched along its axes stretches with its shape.
-        ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, style.width * narrow));
+        mode = StrokeMode::Device;
+        width = style.width * narrow;
+    }
+    // Device: stroked in device pixels. Shape: cut into pieces as drawn, then stroked in shape
+    // space so that it stretches with its shape (a singular m is thin, a hairline).
+    if (mode == StrokeMode::Hairline) {
+        if (!ReachesCanvas(ctx, m.mapRect(line.path.controlPointRect())))
+            return;
+        AddHairline(ctx.edges, m.map(line.path));
+    } else if (!StrokeCache::Enabled()) {
+        if (mode == StrokeMode::Device) {
+            ctx.edges.SetTransform(QTransform());
+            ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, width));
+        } else {
+            ctx.edges.SetTransform(m);
+            ctx.edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, width));
+        }
     } else {
-        // cut into pieces as drawn, then stroked in shape space so that it stretches with its
-        // shape (a singular m is thin, above)
-        ctx.edges.SetTransform(m);
-        ctx.edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, style.width));
+        // The outline depends on the transform's linear part only (curves are cut by their size
+        // on screen); placed by its translation afterwards, it serves every sample pass and band,
+        // and the line moved in later frames.
+        const QTransform linear(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0);
+        const StrokeCache::Key key{&line, m.m11(), m.m12(), m.m21(), m.m22(), width, int(mode)};
+        const std::shared_ptr<const StrokeCache::Outline> outline =
+            StrokeCache::Shared().Get(key, geometry, [&]() -> QPainterPath {
+                if (mode == StrokeMode::Device)
+                    return Stroke(FlattenCurves(linear.map(line.path)), style, width);
+                return Stroke(linear.inverted().map(FlattenCurves(linear.map(line.path))), style, width);
+            });
+        const QTransform place = mode == StrokeMode::Device ? QTransform::fromTranslate(m.dx(), m.dy()) : m;
+        if (!ReachesCanvas(ctx, place.mapRect(outline->bounds)))
+            return;
+        ctx.edges.SetTransform(place);
+        ctx.edges.AddPath(outline->path);
     }
     if (style.fill && style.fill->IsGradient())
         FillArea(ctx, *style.fill, m, cx, true);
@@ -413,10 +486,13 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         // on draws counts each of them.
         const size_t count = std::min(layer.fills.size(), size_t(std::max(ctx.drawsLeft, 0)));
         if (count > 0) {
-            ctx.layerPaints.Clear();
-            for (size_t i = 0; i < count; ++i)
-                AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
-            FillLayer(ctx, geometry, layer, count, m, shape.nonZeroWinding, ctx.layerPaints);
+            const FlattenCache::Halves shared = SharedLayerEdges(ctx, geometry, layer, count, m);
+            if (!shared.half[0] || ReachesCanvasRows(ctx, shared)) {
+                ctx.layerPaints.Clear();
+                for (size_t i = 0; i < count; ++i)
+                    AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
+                FillLayer(ctx, shared, layer, m, shape.nonZeroWinding, ctx.layerPaints);
+            }
         }
         if (count < layer.fills.size()) {
             ctx.drawsLeft = -1;
@@ -426,7 +502,7 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         for (const ShapeGeometry::Line& line : layer.lines) {
             if (--ctx.drawsLeft < 0)
                 return;
-            StrokeLine(ctx, line, m, cx);
+            StrokeLine(ctx, geometry, line, m, cx);
         }
     }
 }
