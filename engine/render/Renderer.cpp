@@ -310,18 +310,6 @@ void FillLayer(Context& ctx, const FlattenCache::Halves& shared, const ShapeGeom
                          paints);
 }
 
-// Whether a box in the canvas's pixels, widened by a little for rounding, meets the canvas: what
-// lies wholly outside a band is left to the bands it reaches.
-bool ReachesCanvas(const Context& ctx, const QRectF& device)
-{
-    if (!std::isfinite(device.left()) || !std::isfinite(device.top()) || !std::isfinite(device.right()) ||
-        !std::isfinite(device.bottom()))
-        return true;
-    const QRect b = ctx.canvas->Bounds();
-    return device.right() >= b.left() - 2 && device.left() <= b.right() + 3 && device.bottom() >= b.top() - 2 &&
-           device.top() <= b.bottom() + 3;
-}
-
 double ScaleOf(const QTransform& m)
 {
     return std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
@@ -391,27 +379,20 @@ void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, co
     }
 }
 
-// Fills the area in ctx.edges with a fill style placed by m.
-void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const ColorTransform& cx, bool nonZero)
-{
-    ctx.strokePaints.Clear();
-    AddPaint(ctx, ctx.strokePaints, style, m, cx);
-    ctx.canvas->FillAreas(ctx.edges, nonZero, ctx.strokePaints);
-}
-
 // How a line is drawn under a transform.
 enum class StrokeMode { Hairline, Device, Shape };
 
-void StrokeLine(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Line& line,
-                const QTransform& m, const ColorTransform& cx)
+struct StrokePlan {
+    StrokeMode mode = StrokeMode::Shape;
+    double width = 0;
+};
+
+StrokePlan PlanStroke(const Context& ctx, const LineStyle& style, const QTransform& m)
 {
-    const LineStyle& style = *line.style;
-    ctx.edges.Clear();
+    StrokePlan plan{StrokeMode::Shape, style.width};
     // A line that the object's scale makes thinner than a pixel is drawn a pixel thin, even where
     // its scale flags keep it a pixel wide or more.
     const bool thin = style.width * ScaleOf(m) < 1.0;
-    StrokeMode mode = StrokeMode::Shape;
-    double width = style.width;
     if (style.noHScale || style.noVScale) {
         // The width follows the object's scale along the axis that is not excluded: a stroke kept
         // from horizontal scaling grows with the vertical scale, and the other way round; kept
@@ -421,52 +402,85 @@ void StrokeLine(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geomet
             scale = std::hypot(m.m11(), m.m12());
         else if (!style.noVScale)
             scale = std::hypot(m.m21(), m.m22());
-        width = style.width * scale;
-        mode = thin || width <= 1.0 ? StrokeMode::Hairline : StrokeMode::Device;
+        plan.width = style.width * scale;
+        plan.mode = thin || plan.width <= 1.0 ? StrokeMode::Hairline : StrokeMode::Device;
     } else if (thin) {
-        mode = StrokeMode::Hairline;
+        plan.mode = StrokeMode::Hairline;
     } else if (const double narrow = SkewedScaleOf(m); narrow > 0) {
         // A skewed stroke keeps one width all round, near the smaller of the shape's axis scales,
         // as in the player's pictures; one only stretched along its axes stretches with its shape.
-        mode = StrokeMode::Device;
-        width = style.width * narrow;
+        plan.mode = StrokeMode::Device;
+        plan.width = style.width * narrow;
     }
-    // Device: stroked in device pixels. Shape: cut into pieces as drawn, then stroked in shape
-    // space so that it stretches with its shape (a singular m is thin, a hairline).
-    if (mode == StrokeMode::Hairline) {
-        if (!ReachesCanvas(ctx, m.mapRect(line.path.controlPointRect())))
-            return;
-        AddHairline(ctx.edges, m.map(line.path));
+    return plan;
+}
+
+// Adds the outline of a line's stroke placed by m. Device: stroked in device pixels. Shape: cut
+// into pieces as drawn, then stroked in shape space so that it stretches with its shape (a
+// singular m is thin, a hairline).
+void AddStrokeEdges(EdgeList& edges, const std::shared_ptr<const ShapeGeometry>& geometry,
+                    const ShapeGeometry::Line& line, const QTransform& m, const StrokePlan& plan)
+{
+    const LineStyle& style = *line.style;
+    if (plan.mode == StrokeMode::Hairline) {
+        AddHairline(edges, m.map(line.path));
     } else if (!StrokeCache::Enabled()) {
-        if (mode == StrokeMode::Device) {
-            ctx.edges.SetTransform(QTransform());
-            ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, width));
+        if (plan.mode == StrokeMode::Device) {
+            edges.SetTransform(QTransform());
+            edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, plan.width));
         } else {
-            ctx.edges.SetTransform(m);
-            ctx.edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, width));
+            edges.SetTransform(m);
+            edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, plan.width));
         }
     } else {
         // The outline depends on the transform's linear part only (curves are cut by their size
-        // on screen); placed by its translation afterwards, it serves every sample pass and band,
-        // and the line moved in later frames.
+        // on screen); placed by its translation afterwards, it serves every sample pass and
+        // band, and the line moved in later frames.
         const QTransform linear(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0);
-        const StrokeCache::Key key{&line, m.m11(), m.m12(), m.m21(), m.m22(), width, int(mode)};
+        const StrokeCache::Key key{&line, m.m11(), m.m12(), m.m21(), m.m22(), plan.width, int(plan.mode)};
         const std::shared_ptr<const StrokeCache::Outline> outline =
             StrokeCache::Shared().Get(key, geometry, [&]() -> QPainterPath {
-                if (mode == StrokeMode::Device)
-                    return Stroke(FlattenCurves(linear.map(line.path)), style, width);
-                return Stroke(linear.inverted().map(FlattenCurves(linear.map(line.path))), style, width);
+                if (plan.mode == StrokeMode::Device)
+                    return Stroke(FlattenCurves(linear.map(line.path)), style, plan.width);
+                return Stroke(linear.inverted().map(FlattenCurves(linear.map(line.path))), style, plan.width);
             });
-        const QTransform place = mode == StrokeMode::Device ? QTransform::fromTranslate(m.dx(), m.dy()) : m;
-        if (!ReachesCanvas(ctx, place.mapRect(outline->bounds)))
-            return;
-        ctx.edges.SetTransform(place);
-        ctx.edges.AddPath(outline->path);
+        edges.SetTransform(plan.mode == StrokeMode::Device ? QTransform::fromTranslate(m.dx(), m.dy()) : m);
+        edges.AddPath(outline->path);
     }
+}
+
+// Marks the shared edges of a stroke apart from those of a fill layer.
+constexpr size_t StrokeArea = SIZE_MAX;
+
+void StrokeLine(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Line& line,
+                const QTransform& m, const ColorTransform& cx)
+{
+    const LineStyle& style = *line.style;
+    const StrokePlan plan = PlanStroke(ctx, style, m);
+    // The outline's edges cut once for every sample pass and band, as a fill's are.
+    FlattenCache::Halves shared;
+    if (ctx.flattened) {
+        const auto build = [&](EdgeList& list, const QTransform& placed, int half) {
+            if (half == 0)
+                AddStrokeEdges(list, geometry, line, placed, plan);
+        };
+        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &line, StrokeArea, m * ctx.maskShift, build, 0);
+    }
+    if (shared.half[0] && !ReachesCanvasRows(ctx, shared))
+        return;
+    ctx.strokePaints.Clear();
     if (style.fill && style.fill->IsGradient())
-        FillArea(ctx, *style.fill, m, cx, true);
+        AddPaint(ctx, ctx.strokePaints, *style.fill, m, cx);
     else
-        ctx.canvas->FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
+        ctx.strokePaints.AddSolid(Premultiplied(cx.Apply(style.color)));
+    if (shared.half[0]) {
+        ctx.canvas->FillAreas(shared.Parts(), SampleShift(ctx.maskShift.dx()), SampleShift(ctx.maskShift.dy()), true,
+                              ctx.strokePaints);
+        return;
+    }
+    ctx.edges.Clear();
+    AddStrokeEdges(ctx.edges, geometry, line, m, plan);
+    ctx.canvas->FillAreas(ctx.edges, true, ctx.strokePaints);
 }
 
 bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double margin)
