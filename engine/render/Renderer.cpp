@@ -918,11 +918,14 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             // waits on this meanwhile, so large layers draw two samples on another thread
             std::array<QImage, 4> samples;
             std::array<int, 4> draws{};
+            // the samples differ by their offsets alone: the content's edges are cut once for all four
+            FlattenCache edges;
+            edges.Begin();
             auto draw = [&](int i) {
-                size_t unused = 0;
+                size_t areas = 0;
                 draws[size_t(i)] = DrawLayerContent(ctx, obj, plan,
                                                     QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
-                                                    nesting, samples[size_t(i)], nullptr, unused);
+                                                    nesting, samples[size_t(i)], &edges, areas);
             };
             const bool large = int64_t(plan.region.width()) * plan.region.height() >= 40'000;
             if (large) {
@@ -934,6 +937,7 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
                 for (int i = 0; i < 4; ++i)
                     draw(i);
             }
+            edges.End();
             entry->draws = draws[3];
             QImage& out = samples[0];
             const int width = out.width();
