@@ -5,6 +5,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
 #include "engine/render/Effects.h"
+#include "engine/render/Helpers.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
 #include "engine/render/StrokeCache.h"
@@ -22,7 +23,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <mutex>
 
 namespace swf {
@@ -929,10 +929,7 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             };
             const bool large = int64_t(plan.region.width()) * plan.region.height() >= 40'000;
             if (large) {
-                auto other = std::async(std::launch::async, [&] { draw(1); draw(3); });
-                draw(0);
-                draw(2);
-                other.get();
+                RunBoth([&] { draw(0); draw(2); }, [&] { draw(1); draw(3); });
             } else {
                 for (int i = 0; i < 4; ++i)
                     draw(i);
@@ -953,9 +950,7 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             };
             if (large) {
                 const int middle = out.height() / 2;
-                auto lower = std::async(std::launch::async, [&] { average(middle, out.height()); });
-                average(0, middle);
-                lower.get();
+                RunBoth([&] { average(0, middle); }, [&] { average(middle, out.height()); });
             } else {
                 average(0, out.height());
             }
@@ -1230,14 +1225,9 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
         };
         // the player is only read, the edge and layer caches guard themselves
         if (int64_t(width) * height >= SharedPixels) {
-            auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
-            pass(0);
-            pass(2);
-            other.get();
+            RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
             const int middle = height / 2;
-            auto lower = std::async(std::launch::async, [&] { combine(middle, height); });
-            combine(0, middle);
-            lower.get();
+            RunBoth([&] { combine(0, middle); }, [&] { combine(middle, height); });
         } else {
             for (int i = 0; i < 4; ++i)
                 pass(i);
@@ -1274,9 +1264,8 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
     };
     // the name of a thread_local means the other thread's own: hand over this thread's by reference
     std::array<QImage, 4>& otherSamples = kept[1];
-    auto other = std::async(std::launch::async, [&] { work(otherSamples); });
-    work(kept[0]);
-    other.get();
+    std::array<QImage, 4>& ownSamples = kept[0];
+    RunBoth([&] { work(ownSamples); }, [&] { work(otherSamples); });
 }
 
 // Pictures larger than this are drawn in parts, so memory stays bounded (printing, big zooms).
