@@ -9,10 +9,12 @@
 // own stage size against a third of its interval, the budget of a frame in the preview. On a machine that others share,
 // the wall-clock times grow with its load; half the processor time (both cores drawing a
 // picture) is shown beside them as what an idle machine would take, and judged apart.
-//   frame_bench MOVIE.swf [REPEATS] [--size WxH] [--quality low|medium|high]
+// --no-stroke-cache strokes every line on every draw, for comparing with the kept outlines.
+//   frame_bench MOVIE.swf [REPEATS] [--size WxH] [--quality low|medium|high] [--no-stroke-cache]
 //   frame_bench --corpus [CORPUS_DIR] [REPEATS] [--size WxH|stage] [--quality low|medium|high] [--only TEXT]
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StrokeCache.h"
 #include "engine/swf/Movie.h"
 
 #include <QGuiApplication>
@@ -199,6 +201,8 @@ int main(int argc, char** argv)
         } else if (a == "--quality" && i + 1 < argc) {
             const std::string q = argv[++i];
             options.quality = q == "low" ? swf::Quality::Low : q == "medium" ? swf::Quality::Medium : swf::Quality::High;
+        } else if (a == "--no-stroke-cache") {
+            swf::StrokeCache::SetEnabled(false);
         } else if (a == "--corpus") {
             corpus = true;
         } else if (a == "--only" && i + 1 < argc) {

@@ -1,12 +1,12 @@
 // The filters of a layer: shadows, glows, bevels, blurs, convolution and colour matrix, each over
 // the layer's premultiplied picture, which already holds the room the filter reaches into.
 #include "engine/render/Effects.h"
+#include "engine/render/Helpers.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <future>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -85,9 +85,7 @@ void Split(int n, int64_t pixels, const Work& work)
         work(0, n);
         return;
     }
-    auto other = std::async(std::launch::async, [&] { work(n / 2, n); });
-    work(0, n / 2);
-    other.get();
+    RunBoth([&] { work(0, n / 2); }, [&] { work(n / 2, n); });
 }
 
 // One box pass: a box of the given width centred on each cell, its two end cells counted in part

@@ -5,8 +5,10 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
 #include "engine/render/Effects.h"
+#include "engine/render/Helpers.h"
 #include "engine/render/Paint.h"
 #include "engine/render/ShapeGeometry.h"
+#include "engine/render/StrokeCache.h"
 #include "engine/render/TextRender.h"
 #include "engine/video/VideoDecoder.h"
 
@@ -21,7 +23,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <mutex>
 
 namespace swf {
@@ -71,6 +72,7 @@ public:
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
         int64_t tallest[2] = {0, 0};
+        int64_t top[2] = {INT64_MAX, INT64_MAX};
         SortedEdgeParts Parts() const
         {
             return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
@@ -116,11 +118,14 @@ public:
                     entry->bottom[h] = std::max(entry->bottom[h], e.y1);
                     entry->tallest[h] = std::max(entry->tallest[h], e.y1 - e.y0);
                 }
+                if (!edges.empty())
+                    entry->top[h] = edges.front().y0;
                 entry->half[h] = std::make_shared<const Edges>(std::move(edges));
             });
             out.half[h] = entry->half[h];
             out.bottom[h] = entry->bottom[h];
             out.tallest[h] = entry->tallest[h];
+            out.top[h] = entry->top[h];
         }
         return out;
     }
@@ -137,6 +142,7 @@ private:
         std::shared_ptr<const Edges> half[2];
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
         int64_t tallest[2] = {0, 0};
+        int64_t top[2] = {INT64_MAX, INT64_MAX};
     };
     std::mutex FMutex;
     std::vector<std::shared_ptr<Entry>> FEntries;
@@ -277,10 +283,13 @@ QTransform Placed(const Context& ctx, const Matrix& child, const QTransform& par
                       parent.dy() + ux * s.m12() + uy * s.m22());
 }
 
-// Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk.
-void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Layer& layer,
-               size_t count, const QTransform& m, bool nonZero, const AreaPaints& paints)
+// The edges of a layer's first count fills placed by m, cut once for every sample pass and band
+// of the picture; none when the passes do not share their edges.
+FlattenCache::Halves SharedLayerEdges(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry,
+                                      const ShapeGeometry::Layer& layer, size_t count, const QTransform& m)
 {
+    if (!ctx.flattened)
+        return {};
     // Every edge once, with the fills on its two sides; fills past count are left out by the
     // walk, which knows count styles only.
     const size_t borders = layer.borders.size();
@@ -288,19 +297,43 @@ void FillLayer(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometr
     const auto build = [&layer, borders](EdgeList& list, const QTransform& t, int half) {
         AddBorders(list, layer.borders, half == 0 ? 0 : borders / 2, half == 0 ? borders / 2 : borders, t);
     };
-    FlattenCache::Halves shared;
-    if (ctx.flattened)
-        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, m * ctx.maskShift, build, ctx.sample & 1);
+    return ctx.flattened->Get(ctx.areasDrawn++, geometry, &layer, count, m * ctx.maskShift, build, ctx.sample & 1);
+}
+
+// The sample pass's shift of shared edges, in fixed point: the sample offsets are whole steps of
+// the fixed-point grid, so the move is exact.
+int64_t SampleShift(double offset)
+{
+    return std::llround(-offset * double(int64_t(1) << EdgeList::FractionBits));
+}
+
+// Whether shared edges reach the rows of the canvas (a band, or a layer) at all: a band need not
+// set up the paints of what lies wholly in other bands. Judged on the cut edges themselves, with
+// a row to spare, so nothing the walk would fill is left out.
+bool ReachesCanvasRows(const Context& ctx, const FlattenCache::Halves& shared)
+{
+    const int64_t top = std::min(shared.top[0], shared.top[1]);
+    const int64_t bottom = std::max(shared.bottom[0], shared.bottom[1]);
+    if (top == INT64_MAX || bottom == INT64_MIN)
+        return false; // no edges: nothing to fill
+    const int64_t one = int64_t(1) << EdgeList::FractionBits, dy = SampleShift(ctx.maskShift.dy());
+    const QRect rows = ctx.canvas->Bounds();
+    return bottom + dy >= (int64_t(rows.top()) - 1) * one && top + dy <= (int64_t(rows.bottom()) + 2) * one;
+}
+
+// Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk:
+// from the shared edges when there are any.
+void FillLayer(Context& ctx, const FlattenCache::Halves& shared, const ShapeGeometry::Layer& layer, const QTransform& m,
+               bool nonZero, const AreaPaints& paints)
+{
     if (!shared.half[0]) {
         ctx.edges.Clear();
-        AddBorders(ctx.edges, layer.borders, 0, borders, m);
+        AddBorders(ctx.edges, layer.borders, 0, layer.borders.size(), m);
         ctx.canvas->FillAreas(ctx.edges, nonZero, paints);
         return;
     }
-    // the sample offsets are whole steps of the fixed-point grid, so the move is exact
-    const int64_t one = int64_t(1) << EdgeList::FractionBits;
-    ctx.canvas->FillAreas(shared.Parts(), std::llround(-ctx.maskShift.dx() * double(one)),
-                         std::llround(-ctx.maskShift.dy() * double(one)), nonZero, paints);
+    ctx.canvas->FillAreas(shared.Parts(), SampleShift(ctx.maskShift.dx()), SampleShift(ctx.maskShift.dy()), nonZero,
+                         paints);
 }
 
 double ScaleOf(const QTransform& m)
@@ -372,18 +405,17 @@ void AddPaint(const Context& ctx, AreaPaints& paints, const FillStyle& style, co
     }
 }
 
-// Fills the area in ctx.edges with a fill style placed by m.
-void FillArea(Context& ctx, const FillStyle& style, const QTransform& m, const ColorTransform& cx, bool nonZero)
-{
-    ctx.strokePaints.Clear();
-    AddPaint(ctx, ctx.strokePaints, style, m, cx);
-    ctx.canvas->FillAreas(ctx.edges, nonZero, ctx.strokePaints);
-}
+// How a line is drawn under a transform.
+enum class StrokeMode { Hairline, Device, Shape };
 
-void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform& m, const ColorTransform& cx)
+struct StrokePlan {
+    StrokeMode mode = StrokeMode::Shape;
+    double width = 0;
+};
+
+StrokePlan PlanStroke(const Context& ctx, const LineStyle& style, const QTransform& m)
 {
-    const LineStyle& style = *line.style;
-    ctx.edges.Clear();
+    StrokePlan plan{StrokeMode::Shape, style.width};
     // A line that the object's scale makes thinner than a pixel is drawn a pixel thin, even where
     // its scale flags keep it a pixel wide or more.
     const bool thin = style.width * ScaleOf(m) < 1.0;
@@ -396,30 +428,85 @@ void StrokeLine(Context& ctx, const ShapeGeometry::Line& line, const QTransform&
             scale = std::hypot(m.m11(), m.m12());
         else if (!style.noVScale)
             scale = std::hypot(m.m21(), m.m22());
-        const double width = style.width * scale;
-        if (thin || width <= 1.0) {
-            AddHairline(ctx.edges, m.map(line.path));
-        } else {
-            ctx.edges.SetTransform(QTransform());
-            ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, width));
-        }
+        plan.width = style.width * scale;
+        plan.mode = thin || plan.width <= 1.0 ? StrokeMode::Hairline : StrokeMode::Device;
     } else if (thin) {
-        AddHairline(ctx.edges, m.map(line.path));
+        plan.mode = StrokeMode::Hairline;
     } else if (const double narrow = SkewedScaleOf(m); narrow > 0) {
         // A skewed stroke keeps one width all round, near the smaller of the shape's axis scales,
         // as in the player's pictures; one only stretched along its axes stretches with its shape.
-        ctx.edges.SetTransform(QTransform());
-        ctx.edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, style.width * narrow));
-    } else {
-        // cut into pieces as drawn, then stroked in shape space so that it stretches with its
-        // shape (a singular m is thin, above)
-        ctx.edges.SetTransform(m);
-        ctx.edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, style.width));
+        plan.mode = StrokeMode::Device;
+        plan.width = style.width * narrow;
     }
+    return plan;
+}
+
+// Adds the outline of a line's stroke placed by m. Device: stroked in device pixels. Shape: cut
+// into pieces as drawn, then stroked in shape space so that it stretches with its shape (a
+// singular m is thin, a hairline).
+void AddStrokeEdges(EdgeList& edges, const std::shared_ptr<const ShapeGeometry>& geometry,
+                    const ShapeGeometry::Line& line, const QTransform& m, const StrokePlan& plan)
+{
+    const LineStyle& style = *line.style;
+    if (plan.mode == StrokeMode::Hairline) {
+        AddHairline(edges, m.map(line.path));
+    } else if (!StrokeCache::Enabled()) {
+        if (plan.mode == StrokeMode::Device) {
+            edges.SetTransform(QTransform());
+            edges.AddPath(Stroke(FlattenCurves(m.map(line.path)), style, plan.width));
+        } else {
+            edges.SetTransform(m);
+            edges.AddPath(Stroke(m.inverted().map(FlattenCurves(m.map(line.path))), style, plan.width));
+        }
+    } else {
+        // The outline depends on the transform's linear part only (curves are cut by their size
+        // on screen); placed by its translation afterwards, it serves every sample pass and
+        // band, and the line moved in later frames.
+        const QTransform linear(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0);
+        const StrokeCache::Key key{&line, m.m11(), m.m12(), m.m21(), m.m22(), plan.width, int(plan.mode)};
+        const std::shared_ptr<const StrokeCache::Outline> outline =
+            StrokeCache::Shared().Get(key, geometry, [&]() -> QPainterPath {
+                if (plan.mode == StrokeMode::Device)
+                    return Stroke(FlattenCurves(linear.map(line.path)), style, plan.width);
+                return Stroke(linear.inverted().map(FlattenCurves(linear.map(line.path))), style, plan.width);
+            });
+        edges.SetTransform(plan.mode == StrokeMode::Device ? QTransform::fromTranslate(m.dx(), m.dy()) : m);
+        edges.AddPath(outline->path);
+    }
+}
+
+// Marks the shared edges of a stroke apart from those of a fill layer.
+constexpr size_t StrokeArea = SIZE_MAX;
+
+void StrokeLine(Context& ctx, const std::shared_ptr<const ShapeGeometry>& geometry, const ShapeGeometry::Line& line,
+                const QTransform& m, const ColorTransform& cx)
+{
+    const LineStyle& style = *line.style;
+    const StrokePlan plan = PlanStroke(ctx, style, m);
+    // The outline's edges cut once for every sample pass and band, as a fill's are.
+    FlattenCache::Halves shared;
+    if (ctx.flattened) {
+        const auto build = [&](EdgeList& list, const QTransform& placed, int half) {
+            if (half == 0)
+                AddStrokeEdges(list, geometry, line, placed, plan);
+        };
+        shared = ctx.flattened->Get(ctx.areasDrawn++, geometry, &line, StrokeArea, m * ctx.maskShift, build, 0);
+    }
+    if (shared.half[0] && !ReachesCanvasRows(ctx, shared))
+        return;
+    ctx.strokePaints.Clear();
     if (style.fill && style.fill->IsGradient())
-        FillArea(ctx, *style.fill, m, cx, true);
+        AddPaint(ctx, ctx.strokePaints, *style.fill, m, cx);
     else
-        ctx.canvas->FillSolid(ctx.edges, true, Premultiplied(cx.Apply(style.color)));
+        ctx.strokePaints.AddSolid(Premultiplied(cx.Apply(style.color)));
+    if (shared.half[0]) {
+        ctx.canvas->FillAreas(shared.Parts(), SampleShift(ctx.maskShift.dx()), SampleShift(ctx.maskShift.dy()), true,
+                              ctx.strokePaints);
+        return;
+    }
+    ctx.edges.Clear();
+    AddStrokeEdges(ctx.edges, geometry, line, m, plan);
+    ctx.canvas->FillAreas(ctx.edges, true, ctx.strokePaints);
 }
 
 bool Visible(const Context& ctx, const QTransform& m, const Rect& bounds, double margin)
@@ -439,10 +526,13 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         // on draws counts each of them.
         const size_t count = std::min(layer.fills.size(), size_t(std::max(ctx.drawsLeft, 0)));
         if (count > 0) {
-            ctx.layerPaints.Clear();
-            for (size_t i = 0; i < count; ++i)
-                AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
-            FillLayer(ctx, geometry, layer, count, m, shape.nonZeroWinding, ctx.layerPaints);
+            const FlattenCache::Halves shared = SharedLayerEdges(ctx, geometry, layer, count, m);
+            if (!shared.half[0] || ReachesCanvasRows(ctx, shared)) {
+                ctx.layerPaints.Clear();
+                for (size_t i = 0; i < count; ++i)
+                    AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
+                FillLayer(ctx, shared, layer, m, shape.nonZeroWinding, ctx.layerPaints);
+            }
         }
         if (count < layer.fills.size()) {
             ctx.drawsLeft = -1;
@@ -452,7 +542,7 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         for (const ShapeGeometry::Line& line : layer.lines) {
             if (--ctx.drawsLeft < 0)
                 return;
-            StrokeLine(ctx, line, m, cx);
+            StrokeLine(ctx, geometry, line, m, cx);
         }
     }
 }
@@ -857,22 +947,23 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             // waits on this meanwhile, so large layers draw two samples on another thread
             std::array<QImage, 4> samples;
             std::array<int, 4> draws{};
+            // the samples differ by their offsets alone: the content's edges are cut once for all four
+            FlattenCache edges;
+            edges.Begin();
             auto draw = [&](int i) {
-                size_t unused = 0;
+                size_t areas = 0;
                 draws[size_t(i)] = DrawLayerContent(ctx, obj, plan,
                                                     QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
-                                                    nesting, samples[size_t(i)], nullptr, unused);
+                                                    nesting, samples[size_t(i)], &edges, areas);
             };
             const bool large = int64_t(plan.region.width()) * plan.region.height() >= 40'000;
             if (large) {
-                auto other = std::async(std::launch::async, [&] { draw(1); draw(3); });
-                draw(0);
-                draw(2);
-                other.get();
+                RunBoth([&] { draw(0); draw(2); }, [&] { draw(1); draw(3); });
             } else {
                 for (int i = 0; i < 4; ++i)
                     draw(i);
             }
+            edges.End();
             entry->draws = draws[3];
             QImage& out = samples[0];
             const int width = out.width();
@@ -888,9 +979,7 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             };
             if (large) {
                 const int middle = out.height() / 2;
-                auto lower = std::async(std::launch::async, [&] { average(middle, out.height()); });
-                average(0, middle);
-                lower.get();
+                RunBoth([&] { average(0, middle); }, [&] { average(middle, out.height()); });
             } else {
                 average(0, out.height());
             }
@@ -1165,14 +1254,9 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
         };
         // the player is only read, the edge and layer caches guard themselves
         if (int64_t(width) * height >= SharedPixels) {
-            auto other = std::async(std::launch::async, [&] { pass(1); pass(3); });
-            pass(0);
-            pass(2);
-            other.get();
+            RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
             const int middle = height / 2;
-            auto lower = std::async(std::launch::async, [&] { combine(middle, height); });
-            combine(0, middle);
-            lower.get();
+            RunBoth([&] { combine(0, middle); }, [&] { combine(middle, height); });
         } else {
             for (int i = 0; i < 4; ++i)
                 pass(i);
@@ -1209,9 +1293,8 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
     };
     // the name of a thread_local means the other thread's own: hand over this thread's by reference
     std::array<QImage, 4>& otherSamples = kept[1];
-    auto other = std::async(std::launch::async, [&] { work(otherSamples); });
-    work(kept[0]);
-    other.get();
+    std::array<QImage, 4>& ownSamples = kept[0];
+    RunBoth([&] { work(ownSamples); }, [&] { work(otherSamples); });
 }
 
 // Pictures larger than this are drawn in parts, so memory stays bounded (printing, big zooms).
