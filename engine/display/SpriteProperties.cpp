@@ -33,13 +33,20 @@ DisplayObject::SetTransform TransformAsSet(const DisplayObject& obj)
 
 } // namespace
 
+// A script's _xscale, _yscale and _rotation outlive a matrix written through transform.matrix, as
+// movies expect; a placement's own are read from the new matrix.
 void SpriteTimeline::SetPlacementMatrix(const Matrix& m)
 {
     DisplayObject* obj = Placement();
     if (!obj)
         return;
-    DisplayObject::SetTransform kept = TransformAsSet(*obj);
+    const Matrix& was = obj->matrix;
+    const auto& set = obj->setTransform;
+    const bool scriptSet = set && set->a == was.a && set->b == was.b && set->c == was.c && set->d == was.d;
     obj->matrix = m;
+    if (!scriptSet)
+        return; // read from the new matrix
+    DisplayObject::SetTransform kept = *set;
     kept.a = m.a;
     kept.b = m.b;
     kept.c = m.c;

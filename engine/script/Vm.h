@@ -94,8 +94,8 @@ public:
     // The matrix of this timeline's placement (null for the root), and the one from its own
     // coordinates to the stage's, in twips.
     virtual Matrix* PlacementMatrix() { return nullptr; }
-    // transform.matrix written: the placement takes it, and _xscale, _yscale and _rotation read on
-    // as they did before.
+    // transform.matrix written: the placement takes it; _xscale, _yscale and _rotation that a script
+    // set read on as they were.
     virtual void SetPlacementMatrix(const Matrix& m)
     {
         if (Matrix* p = PlacementMatrix())

@@ -100,7 +100,7 @@ TEST(TransformMatrix5, WritingTheMatrixKeepsTheScalesAndRotationAsRead)
         const char* trace;  // _xscale, _yscale, _rotation, then the matrix's a and d
     };
     const Case cases[] = {
-        {"a clip as placed", "", "100|100|0|2|3"},
+        {"a clip as placed reads the new matrix", "", "200|300|0|2|3"},
         {"scales and rotation a script set", "'mc' get '_xscale' 50 setm 'mc' get '_rotation' 30 setm", "50|100|30|2|3"},
         {"a negative scale", "'mc' get '_yscale' -40 setm", "100|-40|0|2|3"},
     };
