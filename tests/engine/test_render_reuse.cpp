@@ -1,6 +1,7 @@
 // What the renderer keeps and leaves out to draw faster must not change a pixel: stroked outlines
 // kept from one draw to the next, placed by a new translation, and shapes left out of the bands
 // of a large picture that their edges do not reach.
+#include "engine/render/Helpers.h"
 #include "engine/render/StrokeCache.h"
 #include "tests/support/OneFrameMovie.h"
 
@@ -9,7 +10,10 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace swf;
@@ -228,4 +232,50 @@ TEST(RenderReuse, ShapesShowInEveryBandTheirEdgesReach)
                 found = At(picture, x, y) == 0x780078u;
             EXPECT_TRUE(found) << "curve on row " << y;
         }
+}
+
+// Work split inside split work, deeper than there are helpers, all runs and all returns; what
+// either half throws comes out once both halves have finished.
+TEST(RenderReuse, RunBothRunsNestedWorkAndPassesOnErrors)
+{
+    std::atomic<int> leaves{0};
+    std::function<void(int)> split = [&](int depth) {
+        if (depth == 0) {
+            ++leaves;
+            return;
+        }
+        RunBoth([&] { split(depth - 1); }, [&] { split(depth - 1); });
+    };
+    for (int round = 0; round < 3; ++round) { // the helpers of one round serve the next
+        leaves = 0;
+        split(5);
+        EXPECT_EQ(leaves, 32);
+    }
+
+    struct Case {
+        const char* what;
+        bool firstThrows, secondThrows;
+    };
+    for (const Case& c : {Case{"second throws", false, true}, Case{"first throws", true, false},
+                          Case{"both throw", true, true}}) {
+        std::atomic<bool> firstDone{false}, secondDone{false};
+        try {
+            RunBoth(
+                [&] {
+                    firstDone = true;
+                    if (c.firstThrows)
+                        throw std::runtime_error("first");
+                },
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    secondDone = true;
+                    if (c.secondThrows)
+                        throw std::runtime_error("second");
+                });
+            ADD_FAILURE() << c.what << ": nothing thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.firstThrows ? "first" : "second") << c.what;
+        }
+        EXPECT_TRUE(firstDone && secondDone) << c.what << ": returned before both halves finished";
+    }
 }
