@@ -36,6 +36,27 @@ Matrix Concat(const Matrix& inner, const Matrix& outer)
     return m;
 }
 
+// Widens out (nothing yet while !any) to the corners of box b taken through m; in whole twips
+// when round is set, as a player keeps bounds.
+void AddCorners(const Matrix& m, const double b[4], bool round, double out[4], bool& any)
+{
+    for (double x : {b[0], b[2]})
+        for (double y : {b[1], b[3]}) {
+            double tx = m.a * x + m.c * y + m.tx, ty = m.b * x + m.d * y + m.ty;
+            if (round) {
+                tx = std::round(tx);
+                ty = std::round(ty);
+            }
+            if (!any) {
+                out[0] = out[2] = tx;
+                out[1] = out[3] = ty;
+                any = true;
+            }
+            out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
+            out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
+        }
+}
+
 // Content bounds in the timeline's own twips; false when it shows nothing measurable.
 bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
 {
@@ -57,21 +78,8 @@ bool ContentBounds(const SpriteInstance& sprite, double out[4], int nesting = 0)
             b[0] = r.xMin; b[1] = r.yMin; b[2] = r.xMax; b[3] = r.yMax;
             has = true;
         }
-        if (!has)
-            continue;
-        const Matrix& m = obj.matrix;
-        const double xs[2] = {b[0], b[2]}, ys[2] = {b[1], b[3]};
-        for (double x : xs)
-            for (double y : ys) {
-                const double tx = m.a * x + m.c * y + m.tx, ty = m.b * x + m.d * y + m.ty;
-                if (!any) {
-                    out[0] = out[2] = tx;
-                    out[1] = out[3] = ty;
-                    any = true;
-                }
-                out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
-                out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
-            }
+        if (has)
+            AddCorners(obj.matrix, b, false, out, any);
     }
     return any;
 }
@@ -173,20 +181,11 @@ bool SpriteTimeline::Bounds(double out[4])
     if (!ContentBounds(*FSprite, b))
         return false;
     DisplayObject* obj = Placement();
-    const Matrix m = obj ? obj->matrix : Matrix{};
-    bool first = true;
-    for (double x : {b[0], b[2]})
-        for (double y : {b[1], b[3]}) {
-            // whole twips, as a player keeps bounds: a clip scaled to 15 px high reads 15, not 15.000000000000002
-            const double tx = std::round(m.a * x + m.c * y + m.tx) / 20, ty = std::round(m.b * x + m.d * y + m.ty) / 20;
-            if (first) {
-                out[0] = out[2] = tx;
-                out[1] = out[3] = ty;
-                first = false;
-            }
-            out[0] = std::min(out[0], tx); out[2] = std::max(out[2], tx);
-            out[1] = std::min(out[1], ty); out[3] = std::max(out[3], ty);
-        }
+    // whole twips: a clip scaled to 15 px high reads 15, not 15.000000000000002
+    bool any = false;
+    AddCorners(obj ? obj->matrix : Matrix{}, b, true, out, any);
+    for (int i = 0; i < 4; ++i)
+        out[i] /= 20;
     return true;
 }
 

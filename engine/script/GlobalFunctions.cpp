@@ -194,7 +194,7 @@ Value AsNative(Vm& vm, Object*, Args& args)
         {101, 0, "Object.prototype", "watch"}, {101, 1, "Object.prototype", "unwatch"},
         {101, 2, "Object.prototype", "addProperty"}, {101, 3, "Object.prototype", "valueOf"},
         {101, 4, "Object.prototype", "toString"}, {101, 5, "Object.prototype", "hasOwnProperty"},
-        {101, 6, "Object.prototype", "isPrototypeOf"}, {101, 7, "Object.prototype", "propertyIsEnumerable"},
+        {101, 6, "Object.prototype", "isPrototypeOf"}, {101, 7, "Object.prototype", "isPropertyEnumerable"},
         {200, 0, "Math", "abs"}, {200, 1, "Math", "min"}, {200, 2, "Math", "max"}, {200, 3, "Math", "sin"},
         {200, 4, "Math", "cos"}, {200, 5, "Math", "atan2"}, {200, 6, "Math", "tan"}, {200, 7, "Math", "exp"},
         {200, 8, "Math", "log"}, {200, 9, "Math", "sqrt"}, {200, 10, "Math", "round"}, {200, 11, "Math", "random"},

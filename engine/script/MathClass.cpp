@@ -30,26 +30,16 @@ MATH1(Round, std::floor(x + 0.5))
 Value Atan2(Vm& vm, Object*, Args& a) { return Value(std::atan2(N(vm, a, 0), N(vm, a, 1))); }
 Value Pow(Vm& vm, Object*, Args& a) { return Value(std::pow(N(vm, a, 0), N(vm, a, 1))); }
 
-Value Max(Vm& vm, Object*, Args& a)
+// Math.max and Math.min: NaN as soon as an argument is not a number.
+template <bool Largest>
+Value Extreme(Vm& vm, Object*, Args& a)
 {
-    double m = -INFINITY;
+    double m = Largest ? -INFINITY : INFINITY;
     for (size_t i = 0; i < a.size(); ++i) {
         const double x = vm.ToNumber(a[i]);
         if (std::isnan(x))
             return Value(x);
-        m = std::max(m, x);
-    }
-    return Value(m);
-}
-
-Value Min(Vm& vm, Object*, Args& a)
-{
-    double m = INFINITY;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double x = vm.ToNumber(a[i]);
-        if (std::isnan(x))
-            return Value(x);
-        m = std::min(m, x);
+        m = Largest ? std::max(m, x) : std::min(m, x);
     }
     return Value(m);
 }
@@ -69,7 +59,7 @@ void InstallMath(Vm& vm)
     Object* math = vm.NewObject();
     Declare(vm, math, {
         {"abs", Abs}, {"acos", Acos}, {"asin", Asin}, {"atan", Atan}, {"atan2", Atan2}, {"ceil", Ceil},
-        {"cos", Cos}, {"exp", Exp}, {"floor", Floor}, {"log", Log}, {"max", Max}, {"min", Min},
+        {"cos", Cos}, {"exp", Exp}, {"floor", Floor}, {"log", Log}, {"max", Extreme<true>}, {"min", Extreme<false>},
         {"pow", Pow}, {"random", Random}, {"round", Round}, {"sin", Sin}, {"sqrt", Sqrt}, {"tan", Tan},
     });
     const uint8_t constant = DontEnum | DontDelete | ReadOnly;

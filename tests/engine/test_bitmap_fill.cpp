@@ -7,14 +7,6 @@ using namespace swftest;
 
 namespace {
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        PutBytes(out, p);
-    return out;
-}
-
 // DefineBitsLossless2 of a w x h picture whose every texel differs from its neighbours.
 Bytes NoisyBitmap(uint16_t id, int w, int h)
 {
@@ -62,7 +54,7 @@ class BitmapAtOwnSize : public testing::TestWithParam<OwnSizeCase> {};
 TEST_P(BitmapAtOwnSize, HighQualityGivesTheLowQualityPixels)
 {
     const OwnSizeCase& c = GetParam();
-    const auto movie = Movie(Join({NoisyBitmap(1, 40, 30), BitmapRectangle(2, 40, 30, c.fillType),
+    const auto movie = Movie(Concat({NoisyBitmap(1, 40, 30), BitmapRectangle(2, 40, 30, c.fillType),
                                    Place(1, 2, TranslateMatrix(c.tx, c.ty))}));
     const QImage low = Draw(movie, swf::Quality::Low);
     const QImage high = Draw(movie, swf::Quality::High);
@@ -94,7 +86,7 @@ TEST(BitmapFill, ScaledBitmapIsStillSmoothedAtHighQuality)
     PutBytes(fill, MatrixBytes(m));
     ShapeBuilder sb(3, 1, 0);
     sb.Rectangle(0, 0, 1600, 1200, -1, 1);
-    const auto movie = Movie(Join({NoisyBitmap(1, 40, 30),
+    const auto movie = Movie(Concat({NoisyBitmap(1, 40, 30),
                                    Tag(32, DefineShapeBody(2, 3, Rect(0, 1600, 0, 1200), {fill}, {}, 1, 0, sb.Finish())),
                                    Place(1, 2)}));
     const QImage low = Draw(movie, swf::Quality::Low);

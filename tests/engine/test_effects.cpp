@@ -14,30 +14,6 @@ using namespace swftest;
 
 namespace {
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        PutBytes(out, p);
-    return out;
-}
-
-// DefineShape3 of one rectangle in pixels, any colour and alpha.
-Bytes Box(uint16_t id, int x, int y, int w, int h, Rgba8 c)
-{
-    ShapeBuilder sb(3, 1, 0);
-    sb.Rectangle(x * 20, y * 20, w * 20, h * 20, -1, 1);
-    return Tag(32, DefineShapeBody(id, 3, Rect(x * 20, (x + w) * 20, y * 20, (y + h) * 20),
-                                   {SolidFill(c.r, c.g, c.b, c.a, 3)}, {}, 1, 0, sb.Finish()));
-}
-
-Bytes Sprite(uint16_t id, const Bytes& tags)
-{
-    Bytes frame = tags;
-    PutBytes(frame, Tag(1, {}));
-    return Tag(39, DefineSpriteBody(id, 1, frame));
-}
-
 QImage DrawAt(const Bytes& tags, QSize size, swf::Quality quality = swf::Quality::Low)
 {
     swf::Player p(Movie(tags));
@@ -72,7 +48,7 @@ TEST_P(BlendModes, OverlapFollowsTheFormula)
         p.characterId = 2;
         p.matrix = IdentityMatrix();
         p.blendMode = c.mode;
-        const QImage img = DrawAt(Join({Box(1, 10, 10, 50, 50, Bottom), Box(2, 40, 40, 50, 50, top), Place(1, 1),
+        const QImage img = DrawAt(Concat({Box(1, 10, 10, 50, 50, Bottom), Box(2, 40, 40, 50, 50, top), Place(1, 1),
                                         PlaceObject3Tag(p)}),
                                   QSize(100, 100));
         const double a = alpha / 255.0;
@@ -135,8 +111,8 @@ TEST_P(LayerRule, AlphaAndEraseChangeOnlyTheirLayer)
     holder.characterId = 3;
     holder.matrix = IdentityMatrix();
     holder.blendMode = c.parentMode;
-    const QImage img = DrawAt(Join({Box(1, 20, 20, 60, 60, {0, 0, 255, 255}), Box(2, 50, 10, 40, 80, {0, 0, 0, 128}),
-                                    Sprite(3, Join({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}),
+    const QImage img = DrawAt(Concat({Box(1, 20, 20, 60, 60, {0, 0, 255, 255}), Box(2, 50, 10, 40, 80, {0, 0, 0, 128}),
+                                    Sprite(3, Concat({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}),
                               QSize(100, 100));
     const QRgb overlap = img.pixel(60, 50) & 0xFFFFFF, blueOnly = img.pixel(30, 50) & 0xFFFFFF;
     EXPECT_NEAR(qRed(overlap), qRed(c.overlap), 2);
@@ -172,8 +148,8 @@ TEST(LayerRule, OpaqueChildWithAlphaKeepsAndErasesWholly)
         holder.characterId = 3;
         holder.matrix = IdentityMatrix();
         holder.blendMode = 2;
-        const QImage img = DrawAt(Join({Box(1, 20, 20, 60, 60, {0, 0, 255, 255}), Box(2, 50, 10, 40, 80, {255, 0, 0, 255}),
-                                        Sprite(3, Join({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}),
+        const QImage img = DrawAt(Concat({Box(1, 20, 20, 60, 60, {0, 0, 255, 255}), Box(2, 50, 10, 40, 80, {255, 0, 0, 255}),
+                                        Sprite(3, Concat({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}),
                                   QSize(100, 100));
         EXPECT_EQ(img.pixel(60, 50) & 0xFFFFFF, mode == 11 ? 0x0000FFu : 0xFFFFFFu) << mode;
     }
@@ -205,7 +181,7 @@ TEST_P(Filters, PixelsAtChosenPoints)
     p.characterId = 1;
     p.matrix = IdentityMatrix();
     p.filters = c.filters;
-    const QImage img = DrawAt(Join({Box(1, 40, 40, 20, 20, c.square), PlaceObject3Tag(p)}), c.size);
+    const QImage img = DrawAt(Concat({Box(1, 40, 40, 20, 20, c.square), PlaceObject3Tag(p)}), c.size);
     for (const Probe& probe : c.probes) {
         const QRgb got = img.pixel(probe.x, probe.y);
         const bool near = std::abs(qRed(got) - qRed(probe.colour)) <= probe.tolerance &&
@@ -349,7 +325,7 @@ TEST(Filters, HugeBlurStaysBounded)
     p.characterId = 1;
     p.matrix = IdentityMatrix();
     p.filters = {BlurFilter(32767, 32767, 31)};
-    const QImage img = DrawAt(Join({Box(1, 40, 40, 20, 20, {0, 0, 0, 255}), PlaceObject3Tag(p)}), QSize(100, 100));
+    const QImage img = DrawAt(Concat({Box(1, 40, 40, 20, 20, {0, 0, 0, 255}), PlaceObject3Tag(p)}), QSize(100, 100));
     EXPECT_FALSE(img.isNull());
 }
 
@@ -396,8 +372,8 @@ TEST(CacheAsBitmap, DrawsWhatTheObjectDrawsUncachedAtTheNearestWholePixel)
             p.characterId = 3;
             p.matrix = cached ? TranslateMatrix(10, 7) : TranslateMatrix(20, 0);
             p.cacheAsBitmap = cached;
-            pictures[cached] = DrawAt(Join({Box(1, 20, 20, 30, 30, {255, 0, 0, 255}), Box(2, 40, 40, 30, 30, {0, 0, 255, 128}),
-                                            Sprite(3, Join({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
+            pictures[cached] = DrawAt(Concat({Box(1, 20, 20, 30, 30, {255, 0, 0, 255}), Box(2, 40, 40, 30, 30, {0, 0, 255, 128}),
+                                            Sprite(3, Concat({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
                                       QSize(100, 100), q);
         }
         int differ = 0;
@@ -423,8 +399,8 @@ TEST(OpaqueBackground, FillsTheObjectsBoundsBehindIt)
     p.characterId = 3;
     p.matrix = IdentityMatrix();
     p.opaqueBackground = std::array<uint8_t, 4>{0, 255, 0, 0}; // the alpha byte does not matter
-    const QImage img = DrawAt(Join({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(2, 70, 70, 10, 10, {0, 0, 255, 255}),
-                                    Sprite(3, Join({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
+    const QImage img = DrawAt(Concat({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(2, 70, 70, 10, 10, {0, 0, 255, 255}),
+                                    Sprite(3, Concat({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}),
                               QSize(100, 100));
     EXPECT_EQ(img.pixel(25, 25) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(img.pixel(75, 75) & 0xFFFFFF, 0x0000FFu);

@@ -14,30 +14,6 @@ using namespace swftest;
 
 namespace {
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        PutBytes(out, p);
-    return out;
-}
-
-Bytes Sprite(uint16_t id, const Bytes& tags)
-{
-    Bytes frame = tags;
-    PutBytes(frame, Tag(1, {}));
-    return Tag(39, DefineSpriteBody(id, 1, frame));
-}
-
-// DefineShape3 of one rectangle in pixels with the given fill.
-Bytes Box(uint16_t id, int x, int y, int w, int h, const Bytes& fill)
-{
-    ShapeBuilder sb(3, 1, 0);
-    sb.Rectangle(x * 20, y * 20, w * 20, h * 20, -1, 1);
-    return Tag(32, DefineShapeBody(id, 3, Rect(x * 20, (x + w) * 20, y * 20, (y + h) * 20), {fill}, {}, 1, 0,
-                                   sb.Finish()));
-}
-
 QImage DrawLow(const Bytes& tags)
 {
     swf::Player p(Movie(tags));
@@ -78,9 +54,9 @@ TEST_P(AlphaGradientEdge, FirstEntryCoversTheFirstPixels)
     holder.characterId = 3;
     holder.matrix = IdentityMatrix();
     holder.blendMode = 2; // layer
-    const QImage img = DrawLow(Join({Box(1, 0, 0, 100, 100, SolidFill(0, 0, 255, 255, 3)),
-                                     Box(2, 10, 10, 80, 80, ramp),
-                                     Sprite(3, Join({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}));
+    const QImage img = DrawLow(Concat({FilledBox(1, 0, 0, 100, 100, SolidFill(0, 0, 255, 255, 3)),
+                                     FilledBox(2, 10, 10, 80, 80, ramp),
+                                     Sprite(3, Concat({Place(1, 1), PlaceObject3Tag(child)})), PlaceObject3Tag(holder)}));
     const QRgb got = Rgb(img, c.x, 50);
     EXPECT_NEAR(qRed(got), qRed(c.colour), 2) << std::hex << got;
     EXPECT_NEAR(qGreen(got), qGreen(c.colour), 2) << std::hex << got;
@@ -109,7 +85,7 @@ QImage Filtered(const std::vector<Bytes>& filters)
     p.characterId = 1;
     p.matrix = IdentityMatrix();
     p.filters = filters;
-    return DrawLow(Join({Box(1, 40, 40, 20, 20, SolidFill(0, 0, 0, 255, 3)), PlaceObject3Tag(p)}));
+    return DrawLow(Concat({FilledBox(1, 40, 40, 20, 20, SolidFill(0, 0, 0, 255, 3)), PlaceObject3Tag(p)}));
 }
 
 struct ChainCase {

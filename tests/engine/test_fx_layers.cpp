@@ -16,30 +16,6 @@ using namespace swftest;
 
 namespace {
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        PutBytes(out, p);
-    return out;
-}
-
-// DefineShape3 of one opaque rectangle in pixels.
-Bytes Box(uint16_t id, int x, int y, int w, int h, Rgba8 c)
-{
-    ShapeBuilder sb(3, 1, 0);
-    sb.Rectangle(x * 20, y * 20, w * 20, h * 20, -1, 1);
-    return Tag(32, DefineShapeBody(id, 3, Rect(x * 20, (x + w) * 20, y * 20, (y + h) * 20),
-                                   {SolidFill(c.r, c.g, c.b, c.a, 3)}, {}, 1, 0, sb.Finish()));
-}
-
-Bytes Sprite(uint16_t id, const Bytes& tags)
-{
-    Bytes frame = tags;
-    PutBytes(frame, Tag(1, {}));
-    return Tag(39, DefineSpriteBody(id, 1, frame));
-}
-
 QImage DrawLow(const Bytes& tags)
 {
     swf::Player p(Movie(tags));
@@ -130,7 +106,7 @@ TEST_P(SnappedLayers, FillWholePixelsFromTheNearestCorner)
             p.cacheAsBitmap = 1;
         else
             p.filters = {BlurFilter(0, 0, 1)}; // a filter that changes nothing but still makes a layer
-        const QImage img = DrawLow(Join({Box(1, 20, 20, 20, 20, {255, 0, 0, 255}), PlaceObject3Tag(p)}));
+        const QImage img = DrawLow(Concat({Box(1, 20, 20, 20, 20, {255, 0, 0, 255}), PlaceObject3Tag(p)}));
         const int mid = 30;
         EXPECT_EQ(img.pixel(c.firstX, mid) & 0xFFFFFF, 0xFF0000u) << how;
         EXPECT_EQ(img.pixel(c.firstX - 1, mid) & 0xFFFFFF, 0xFFFFFFu) << how;
@@ -170,8 +146,8 @@ TEST_P(OpaqueBackgroundPixels, CentresWithinTheBounds)
     p.characterId = 3;
     p.matrix = TranslateMatrix(c.dx, 0);
     p.opaqueBackground = std::array<uint8_t, 4>{0, 255, 0, 255};
-    const QImage img = DrawLow(Join({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(2, 70, 70, 10, 10, {0, 0, 255, 255}),
-                                     Sprite(3, Join({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}));
+    const QImage img = DrawLow(Concat({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(2, 70, 70, 10, 10, {0, 0, 255, 255}),
+                                     Sprite(3, Concat({Place(1, 1), Place(2, 2)})), PlaceObject3Tag(p)}));
     const int y = 50; // between the two squares: only the background
     EXPECT_EQ(img.pixel(c.firstX, y) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(img.pixel(c.lastX, y) & 0xFFFFFF, 0x00FF00u);
@@ -239,8 +215,8 @@ std::shared_ptr<const swf::MovieDefinition> ScriptedMovie(const Bytes& script)
     p.characterId = 2;
     p.matrix = IdentityMatrix();
     p.name = "mc";
-    return Movie(Join({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(3, 60, 20, 10, 10, {0, 0, 255, 255}),
-                       Sprite(2, Join({Place(1, 1), Place(2, 3)})), Tag(26, PlaceObject2Body(p)), Tag(12, script)}));
+    return Movie(Concat({Box(1, 20, 20, 10, 10, {255, 0, 0, 255}), Box(3, 60, 20, 10, 10, {0, 0, 255, 255}),
+                       Sprite(2, Concat({Place(1, 1), Place(2, 3)})), Tag(26, PlaceObject2Body(p)), Tag(12, script)}));
 }
 
 struct PropertyCase {

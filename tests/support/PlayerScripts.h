@@ -4,7 +4,6 @@
 #include "engine/display/Player.h"
 #include "tests/support/SwfActions.h"
 
-#include <initializer_list>
 #include <string>
 
 namespace swftest {
@@ -15,14 +14,6 @@ inline std::string Traces(const swf::Player& p)
     std::string out;
     for (const std::string& line : p.TraceOutput())
         out += (out.empty() ? "" : "|") + line;
-    return out;
-}
-
-inline Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& b : parts)
-        PutBytes(out, b);
     return out;
 }
 

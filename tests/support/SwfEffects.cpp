@@ -1,5 +1,7 @@
 #include "tests/support/SwfEffects.h"
 
+#include "tests/support/SwfRecords.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -160,6 +162,19 @@ Bytes ColorMatrixFilter(const std::array<float, 20>& m)
     for (float v : m)
         PutFloat(b, v);
     return b;
+}
+
+Bytes FilledBox(uint16_t id, int x, int y, int w, int h, const Bytes& fill)
+{
+    ShapeBuilder sb(3, 1, 0);
+    sb.Rectangle(x * 20, y * 20, w * 20, h * 20, -1, 1);
+    return Tag(32, DefineShapeBody(id, 3, Rect(x * 20, (x + w) * 20, y * 20, (y + h) * 20), {fill}, {}, 1, 0,
+                                   sb.Finish()));
+}
+
+Bytes Box(uint16_t id, int x, int y, int w, int h, Rgba8 c)
+{
+    return FilledBox(id, x, y, w, h, SolidFill(c.r, c.g, c.b, c.a, 3));
 }
 
 } // namespace swftest

@@ -24,6 +24,10 @@ Bytes PlaceObject3Tag(const Place3& p);
 
 struct Rgba8 { uint8_t r = 0, g = 0, b = 0, a = 255; };
 
+// DefineShape3 of one rectangle in pixels of any colour and alpha, or with the given fill.
+Bytes Box(uint16_t id, int x, int y, int w, int h, Rgba8 c);
+Bytes FilledBox(uint16_t id, int x, int y, int w, int h, const Bytes& fill);
+
 // Sizes in pixels, angles in radians; flags as the record keeps them.
 struct ShadowRecord {
     Rgba8 color;

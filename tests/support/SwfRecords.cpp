@@ -229,4 +229,19 @@ Bytes DefineSpriteBody(uint16_t id, uint16_t frameCount, const Bytes& tags)
     return out;
 }
 
+Bytes Sprite(uint16_t id, const Bytes& tags)
+{
+    Bytes frame = tags;
+    PutBytes(frame, Tag(1, {}));
+    return Tag(39, DefineSpriteBody(id, 1, frame));
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        PutBytes(out, p);
+    return out;
+}
+
 } // namespace swftest

@@ -4,6 +4,7 @@
 #include "tests/support/SwfWriter.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace swftest {
@@ -66,5 +67,9 @@ Bytes PlaceObject2Body(const Place2& p);
 Bytes RemoveObject2Body(uint16_t depth);
 // DefineSprite body: id, frame count, then tags (End added)
 Bytes DefineSpriteBody(uint16_t id, uint16_t frameCount, const Bytes& tags);
+// DefineSprite (39) of one frame showing what the tags place.
+Bytes Sprite(uint16_t id, const Bytes& tags);
+// The parts one after another.
+Bytes Concat(std::initializer_list<Bytes> parts);
 
 } // namespace swftest
