@@ -1,6 +1,6 @@
 // Engine speed over every decodable corpus movie: decode time, time to an 80 x 80 thumbnail at the
 // thumbnail frame (player, seek and draw, after decoding), time to draw one frame at stage size.
-// Prints median and 95th percentile of each, and for every ruffle-visual movie whether a
+// Prints median and 95th percentile of each, and for every movie of the corpus's visual cases whether a
 // stage-size frame draws within a third of its frame interval. Then the same figures for movies
 // made here: 2,000 glyphs of static text, and a morph shape played through its ratios.
 //   engine_bench [CORPUS_DIR] [-v]
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     Report("thumbnail 80x80 (best)", thumb);
     Report("stage frame (first)", stageFirst);
     Report("frame at stage size", stage);
-    std::printf("ruffle-visual: %d of %d draw a stage-size frame within a third of their frame interval\n",
+    std::printf("visual cases: %d of %d draw a stage-size frame within a third of their frame interval\n",
                 visualFast, visual);
     for (const std::string& s : slowVisual)
         std::printf("  too slow: %s\n", s.c_str());

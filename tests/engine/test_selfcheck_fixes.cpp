@@ -42,7 +42,7 @@ const std::string kBroadcaster = "0 obj put:o 'o' get 1 'AsBroadcaster' get 'ini
 
 } // namespace
 
-TEST(GnashFixes, AsBroadcaster)
+TEST(SelfCheckFixes, AsBroadcaster)
 {
     RunCases({
         {"IsAConstructorOfObjects", 8,
@@ -72,7 +72,7 @@ TEST(GnashFixes, AsBroadcaster)
     });
 }
 
-TEST(GnashFixes, OwnProtoAndConstructor)
+TEST(SelfCheckFixes, OwnProtoAndConstructor)
 {
     RunCases({
         {"AnObjectWithAPrototypeOwnsProto", 6,
@@ -94,7 +94,7 @@ TEST(GnashFixes, OwnProtoAndConstructor)
     });
 }
 
-TEST(GnashFixes, GlobalObjectAndConversions)
+TEST(SelfCheckFixes, GlobalObjectAndConversions)
 {
     RunCases({
         {"GlobalHasNoPrototype", 6,
@@ -108,7 +108,7 @@ TEST(GnashFixes, GlobalObjectAndConversions)
     });
 }
 
-TEST(GnashFixes, FunctionPrototypeStays)
+TEST(SelfCheckFixes, FunctionPrototypeStays)
 {
     RunCases({
         {"DeleteFails", 6,
@@ -120,7 +120,7 @@ TEST(GnashFixes, FunctionPrototypeStays)
     });
 }
 
-TEST(GnashFixes, ColorTargetIsAHiddenProperty)
+TEST(SelfCheckFixes, ColorTargetIsAHiddenProperty)
 {
     RunCases({
         {"KeptAsGiven", 6,
@@ -135,7 +135,7 @@ TEST(GnashFixes, ColorTargetIsAHiddenProperty)
     });
 }
 
-TEST(GnashFixes, DeleteByNameStopsAtTheInnermostHolder)
+TEST(SelfCheckFixes, DeleteByNameStopsAtTheInnermostHolder)
 {
     // `b` on the timeline and, protected, on the object in `with`
     const std::string setup = "'b' 'outer' set 0 obj put:o 'o' get 'b' 'inner' setm "
