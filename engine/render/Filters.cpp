@@ -630,7 +630,10 @@ QMargins FilterMargins(const std::vector<FilterParams>& filters, double scale)
         if (f.kind == K::DropShadow || f.kind == K::Bevel || f.kind == K::GradientBevel)
             off = Offset(f, scale);
         // an inner shadow or glow stays inside the object, but is cast by the outside around it,
-        // which must be in the picture to be blurred in
+        // which must be in the picture to be blurred in: an inner shadow from the side its
+        // offset points away from
+        if (f.inner)
+            off = -off;
         const int ox = std::abs(off.x()), oy = std::abs(off.y());
         const bool both = f.kind == K::Bevel || f.kind == K::GradientBevel; // light one side, shadow the other
         left += rx + (both || off.x() < 0 ? ox : 0);

@@ -1,9 +1,14 @@
 // Line pixels as the player's pictures show them: the straight pieces of a curve meet mitred
 // whatever the line's join, sharp corners keep the line's join, open ends their caps, and the
-// pieces of an outline add up rather than cancel where they overlap.
+// pieces of an outline add up rather than cancel where they overlap. And an inner shadow cast
+// whole from the side it comes from.
 #include "engine/render/ShapeGeometry.h"
+#include "tests/support/OneFrameMovie.h"
+#include "tests/support/SwfEffects.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <QPainterPath>
 
@@ -147,4 +152,45 @@ TEST(Lines5, OverlappingPiecesOfAnOutlineDoNotCancel)
     // and the caps reach out half the width at both ends
     EXPECT_EQ(pixels.inked.count({17, 20}), 1u);
     EXPECT_EQ(pixels.inked.count({37, 90}), 1u);
+}
+
+TEST(Lines5, InnerShadowIsCastWhollyFromTheSideItsOffsetPointsAwayFrom)
+{
+    // a black 20 px square at (40, 40) with a red inner shadow 8 px across, blurred 4 px: the
+    // outside on the left (distance 8) or on the right (distance -8) casts it, and the picture
+    // filtered must reach far enough past that side for the outside to blur in as solid
+    using namespace swftest;
+    for (const double distance : {8.0, -8.0}) {
+        ShapeBuilder sb(3, 1, 0);
+        sb.Rectangle(800, 800, 400, 400, -1, 1);
+        Bytes tags = Tag(32, DefineShapeBody(1, 3, swftest::Rect(800, 1200, 800, 1200), {SolidFill(0, 0, 0, 255, 3)}, {}, 1, 0,
+                                             sb.Finish()));
+        ShadowRecord shadow;
+        shadow.color = {255, 0, 0, 255};
+        shadow.blurX = shadow.blurY = 4;
+        shadow.distance = distance;
+        shadow.inner = true;
+        Place3 p;
+        p.depth = 1;
+        p.characterId = 1;
+        p.matrix = IdentityMatrix();
+        p.filters = {DropShadowFilter(shadow)};
+        PutBytes(tags, PlaceObject3Tag(p));
+        swf::Player player(Movie(tags));
+        swf::RenderOptions o;
+        o.quality = swf::Quality::Low;
+        const QImage img = swf::RenderFrameImage(player, QSize(100, 100), o);
+        // across row 50 from the shaded edge inwards: full red, then a ramp of even steps down to
+        // the black middle; a picture cut short on the casting side flattens the ramp
+        const auto red = [&](int k) {
+            const int x = distance > 0 ? 40 + k : 59 - k;
+            return qRed(img.pixel(x, 50)) - qBlue(img.pixel(x, 50)); // how much shadow over the black
+        };
+        EXPECT_EQ(red(0), 255) << "distance " << distance;
+        EXPECT_EQ(red(5), 255) << "distance " << distance;
+        for (int k = 6; k < 10; ++k)
+            EXPECT_NEAR(red(k), 255 - 64 * (k - 5) + 32, 3) << "distance " << distance << ", " << k << " px in";
+        EXPECT_EQ(red(10), 0) << "distance " << distance;
+        EXPECT_EQ(red(19), 0) << "distance " << distance;
+    }
 }
