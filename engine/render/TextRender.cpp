@@ -21,6 +21,8 @@ constexpr double Gutter = 40;
 constexpr size_t MaxGlyphsPerText = 200000;
 constexpr size_t MaxFieldCharacters = 100000;
 constexpr int MaxFieldLines = 2000;
+// Largest distance, in twips, of a device glyph's curve piece from its chord.
+constexpr double GlyphTolerance = 0.5;
 
 struct Point {
     int32_t x = 0, y = 0;
@@ -127,11 +129,22 @@ public:
                 last = e;
             } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
                 const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
-                // Two quadratic halves of the cubic; exact for quadratics stored as cubics.
-                const QPointF m01 = (last + c1) / 2, m12 = (c1 + c2) / 2, m23 = (c2 + to) / 2;
-                const QPointF a = (m01 + m12) / 2, b = (m12 + m23) / 2, mid = (a + b) / 2;
-                Curve(Round((3 * (a + m01) - (last + mid)) / 4), Round(mid));
-                Curve(Round((3 * (b + m23) - (mid + to)) / 4), Round(to));
+                // The outline's own quadratic (stored as a cubic), cut into pieces that each stay
+                // within a fraction of a pixel of their chord: players draw glyph outlines as if
+                // exact, where the few chords of a pixel-sized curve shave round tops and bowls.
+                const QPointF q = (3 * (c1 + c2) - (last + to)) / 4;
+                const QPointF bend = last - 2 * q + to;
+                const double dd = std::sqrt(bend.x() * bend.x() + bend.y() * bend.y());
+                const double pieces = std::ceil(std::sqrt(dd / (4 * GlyphTolerance)));
+                const int n = pieces >= 1 && pieces <= 64 ? int(pieces) : pieces > 64 ? 64 : 1;
+                for (int k = 1; k <= n; ++k) {
+                    const double t0 = double(k - 1) / n, t1 = double(k) / n, w1 = 1 - t1;
+                    // the piece's control point: its start plus half its span along the start's tangent
+                    const QPointF start = (1 - t0) * (1 - t0) * last + 2 * (1 - t0) * t0 * q + t0 * t0 * to;
+                    const QPointF tangent = 2 * ((1 - t0) * (q - last) + t0 * (to - q));
+                    const QPointF end = w1 * w1 * last + 2 * w1 * t1 * q + t1 * t1 * to;
+                    Curve(Round(start + tangent * (t1 - t0) / 2), Round(k == n ? to : end));
+                }
                 last = to;
                 i += 2;
             }
