@@ -1228,7 +1228,12 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
     // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
     // drawing frame after frame would otherwise fault in fresh pages each time
     thread_local std::array<std::array<QImage, 4>, 2> kept;
-    const int bandRows = int(std::clamp<int64_t>(BandPixels / width, 16, height));
+    // Bands of equal height, and an even number of them: the two threads take one band after the
+    // other, and a short last band left one of them idle for most of a picture.
+    int64_t wanted = (int64_t(width) * height + BandPixels - 1) / BandPixels;
+    if (wanted > 1 && wanted % 2)
+        ++wanted;
+    const int bandRows = int(std::clamp<int64_t>((height + wanted - 1) / wanted, 16, height));
     const int bands = (height + bandRows - 1) / bandRows;
     if (bands == 1) {
         std::array<QImage, 4>& samples = kept[0];
