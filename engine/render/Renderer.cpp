@@ -767,9 +767,22 @@ void DrawObject(Context& ctx, const DisplayObject& obj, const QTransform& m, con
     case Character::Kind::EditText:
         if (auto shape = DerivedShape(*obj.character, ctx.player, obj.ratio)) {
             const double unit = DerivedShapeUnit(*obj.character);
-            if (obj.character->kind == Character::Kind::EditText)
-                DrawFieldBox(ctx, static_cast<const EditTextCharacter&>(*obj.character), m, cx);
-            DrawShape(ctx, *shape, QTransform::fromScale(unit, unit) * m, cx);
+            const QTransform placed = QTransform::fromScale(unit, unit) * m;
+            if (obj.character->kind != Character::Kind::EditText) {
+                DrawShape(ctx, *shape, placed, cx);
+                break;
+            }
+            const auto& field = static_cast<const EditTextCharacter&>(*obj.character);
+            DrawFieldBox(ctx, field, m, cx);
+            // text longer than its field is cut at the field's edges; text inside it is drawn as
+            // it is, so its edge pixels do not pass through a mask
+            const Rect& b = field.bounds;
+            const bool spills = shape->edgeBounds.xMax > shape->bounds.xMax || shape->edgeBounds.yMax > shape->bounds.yMax;
+            if (spills)
+                PushRectMask(ctx, QRectF(b.xMin, b.yMin, double(b.xMax) - b.xMin, double(b.yMax) - b.yMin), m);
+            DrawShape(ctx, *shape, placed, cx);
+            if (spills)
+                ctx.canvas->PopMask();
         }
         break;
     case Character::Kind::Video:

@@ -203,7 +203,9 @@ private:
     std::map<uint32_t, uint32_t> FFills;
 };
 
-std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape shape)
+// reach: how far right and down the drawn text goes, in twips, when it may pass the bounds; the
+// edge bounds then take it in, so a renderer knows to cut the text at the field's box.
+std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape shape, QPointF reach = {-1e9, -1e9})
 {
     auto out = std::make_shared<ShapeCharacter>(c.id, c.tagCode);
     out->shapeVersion = 3;
@@ -212,6 +214,9 @@ std::shared_ptr<ShapeCharacter> MakeShape(const Character& c, Rect bounds, Shape
                   ToShapeUnits(bounds.yMax + 20.0)};
     out->bounds = bounds;
     out->edgeBounds = bounds;
+    const auto units = [](double v) { return ToShapeUnits(std::clamp(v, -1e8, 1e8)); };
+    out->edgeBounds.xMax = std::max(bounds.xMax, units(reach.x()));
+    out->edgeBounds.yMax = std::max(bounds.yMax, units(reach.y()));
     out->nonZeroWinding = true; // glyphs of neighbouring letters may overlap
     out->shape = std::move(shape);
     return out;
@@ -554,6 +559,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
         const auto hidden = [&](double pen) { return shift > 0 && pen < clipLeft; };
         for (size_t n = 0; n < firstShown; ++n)
             top -= lines[n].ascent + lines[n].descent + field.leading;
+        QPointF reach(-1e9, -1e9); // of the lines drawn
         int index = 0; // the text's character at the pen, paragraph breaks counting one
         for (size_t n = 0; n < lines.size(); ++n) {
             const Line& line = lines[n];
@@ -656,6 +662,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
                 }
                 x += piece.width;
             }
+            reach = QPointF(std::max(reach.x(), x), std::max(reach.y(), lineBottom));
             const bool paragraphEnds = n + 1 == lines.size() || lines[n + 1].firstOfParagraph;
             if (caret && paragraphEnds && index == selEnd)
                 maker.Rectangle(CaretRight(x) - 20, top, CaretRight(x), lineBottom,
@@ -667,7 +674,7 @@ std::shared_ptr<ShapeCharacter> BuildField(const EditTextCharacter& field, const
             }
             top += line.ascent + line.descent + field.leading;
         }
-        return MakeShape(field, b, maker.Take());
+        return MakeShape(field, b, maker.Take(), reach);
     }
 }
 
