@@ -285,17 +285,8 @@ uint16_t SpriteTimeline::ExportedBitmap(const std::string& name, int& width, int
 
 namespace {
 
-// A point (twips) in the space under m; false when m squashes everything flat.
-bool Unmap(const Matrix& m, double& x, double& y)
-{
-    const double det = m.a * m.d - m.b * m.c;
-    if (det == 0)
-        return false;
-    const double dx = x - m.tx, dy = y - m.ty;
-    x = (m.d * dx - m.c * dy) / det;
-    y = (-m.b * dx + m.a * dy) / det;
-    return true;
-}
+// A point (twips) in the space under m, in place; false when m squashes everything flat.
+bool Unmap(const Matrix& m, double& x, double& y) { return hit::Inverse(m, x, y, x, y); }
 
 // Whether the drawing or a shape of the timeline covers a point in its twips.
 bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting, const Dictionary& dictionary)

@@ -2,6 +2,7 @@
 // clip's matrix, and _width and _height come in whole twips: self-checking movies compare them with
 // the very numbers they wrote.
 #include "engine/display/Player.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 
@@ -15,10 +16,7 @@ std::string Traced(const std::string& script)
 {
     // an empty clip "e" on the root, then the script
     Player p(swftest::Movie(swftest::ScriptTokens("1 'e' 2 '_root' get 'createEmptyMovieClip' callm put:e " + script), 8));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Input fields too narrow for their lines scroll sideways to keep the caret in sight, and clicks
 // land on the characters as they are shown.
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
+#include "tests/support/SquareFontField.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfDefinitions.h"
@@ -13,40 +15,10 @@ using swftest::Bytes;
 
 namespace {
 
-std::string Traces(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
-
-// Font 1: 'a', 'b' and 'c' as squares half an em wide (10 px at the field's 20 px); an input field
-// "f" over the stage's top (0..100 x 0..30 px, 96 px of it for text from x = 2), bound to "v".
+// The square-font field, as a long-line field: 96 px of it for text from x = 2.
 Bytes FieldTags(const std::string& text, bool multiline = false, bool wordWrap = false)
 {
-    std::vector<swftest::FontGlyph> glyphs;
-    for (char c : std::string("abc"))
-        glyphs.push_back({swftest::SquareGlyph(0, -800, 512, 800), uint16_t(c), 512});
-    Bytes tags = swftest::Tag(48, swftest::DefineFont2Body(1, 48, "Squares", glyphs, false, 800, 224));
-    swftest::EditTextSpec field;
-    field.bounds = swftest::Rect(0, 2000, 0, 600);
-    field.fontId = 1;
-    field.height = 400;
-    field.useOutlines = true;
-    field.color = std::vector<uint8_t>{0, 0, 0, 255};
-    field.multiline = multiline;
-    field.wordWrap = wordWrap;
-    field.readOnly = false;
-    field.variable = "v";
-    field.text = text;
-    swftest::PutBytes(tags, swftest::Tag(37, swftest::DefineEditTextBody(2, field)));
-    swftest::Place2 p;
-    p.depth = 1;
-    p.characterId = 2;
-    p.name = "f";
-    swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(p)));
-    return tags;
+    return swftest::FieldTags(text, {.multiline = multiline, .wordWrap = wordWrap});
 }
 
 QImage Show(Player& p)
@@ -183,7 +155,7 @@ TEST(FieldHScroll, ScriptsReadAndSetTheSidewaysScroll)
         Bytes tags = FieldTags(c.text, false, c.wordWrap);
         swftest::PutBytes(tags, swftest::ScriptTokens(c.script));
         Player p(swftest::Movie(tags, 6));
-        EXPECT_EQ(Traces(p), c.trace) << c.name;
+        EXPECT_EQ(swftest::Traces(p), c.trace) << c.name;
     }
 }
 
@@ -251,7 +223,7 @@ TEST(StaticTextHits, TheGlyphsAreHitNotTheGapsBetweenThem)
         button.MouseMove(c.x, c.y);
         EXPECT_EQ(button.HandCursor(), c.shape) << c.name;
         Click(button, c.x, c.y);
-        EXPECT_EQ(Traces(button), c.shape ? "button" : "") << c.name;
+        EXPECT_EQ(swftest::Traces(button), c.shape ? "button" : "") << c.name;
 
         Bytes tags = TextHitMovie(true);
         for (bool shapeFlag : {true, false}) {
@@ -261,7 +233,7 @@ TEST(StaticTextHits, TheGlyphsAreHitNotTheGapsBetweenThem)
             swftest::PutBytes(tags, swftest::Tag(12, a.Finish()));
         }
         Player clip(swftest::Movie(tags, 6));
-        EXPECT_EQ(Traces(clip), std::string(c.shape ? "true" : "false") + "|" + (c.box ? "true" : "false")) << c.name;
+        EXPECT_EQ(swftest::Traces(clip), std::string(c.shape ? "true" : "false") + "|" + (c.box ? "true" : "false")) << c.name;
         clip.MouseMove(c.x, c.y);
         EXPECT_EQ(clip.HandCursor(), c.shape) << c.name << " (clip)";
     }

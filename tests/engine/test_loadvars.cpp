@@ -3,6 +3,7 @@
 // movie that stops on frame 1, played for a few frames, and the trace output it gives.
 #include "engine/display/Player.h"
 #include "engine/script/Vm.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/TempDir.h"
@@ -58,10 +59,7 @@ std::string Traced(ActionBuilder& a, const std::filesystem::path& folder, int fr
     p.Script().loadFolder = folder.string();
     for (int i = 1; i < frames; ++i)
         p.Advance(true);
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 void Write(const std::filesystem::path& file, const std::string& text)
@@ -174,9 +172,7 @@ TEST(LoadVars, SendGivesTheHostAPageWithTheVariablesAndHeadersAreKeptInPairs)
     TraceMember(a, "_customHeaders");
     a.Op(swftest::aStop);
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
+    const std::string out = swftest::Traces(p);
     EXPECT_EQ(out, "true|undefined|X-One,1,X-Two,2");
     using Requests = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(p.TakeURLRequests(), (Requests{{"page.cgi?x=a%20b", "_blank"}}));

@@ -3,6 +3,7 @@
 // a frame script of a small movie and the trace output (or the picture) a player gives for it.
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
@@ -68,10 +69,7 @@ std::shared_ptr<const MovieDefinition> Movie(const std::string& script, int vers
 std::string Traced(const std::string& script, int version = 8)
 {
     Player p(Movie(script, version));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 struct Case {
@@ -230,9 +228,7 @@ TEST(ClipGeom, ScrollRectClipsAndMovesTheContent)
         EXPECT_EQ(swftest::At(img, 15, 65), c.at[0]) << c.name;
         EXPECT_EQ(swftest::At(img, 25, 65), c.at[1]) << c.name;
         EXPECT_EQ(swftest::At(img, 40, 75), c.at[2]) << c.name;
-        std::string out;
-        for (const std::string& line : p.TraceOutput())
-            out += (out.empty() ? "" : "|") + line;
+        const std::string out = swftest::Traces(p);
         EXPECT_EQ(out, c.trace) << c.name;
     }
 }
@@ -331,8 +327,6 @@ TEST(ObjectModel, RegistersOfFunctionsWithAndWithoutTheirOwn)
     call("f2");
     a.PushRegister(1).Op(0x26);
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 7));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
+    const std::string out = swftest::Traces(p);
     EXPECT_EQ(out, "f0|undefined|f0|f2");
 }

@@ -3,6 +3,7 @@
 // variables. Each case is
 // a frame script of a small movie and the trace output it gives.
 #include "engine/display/Player.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SwfActions.h"
 
@@ -23,10 +24,7 @@ std::string Traced(const Script& script)
     ActionBuilder a;
     script(a);
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 void Get(ActionBuilder& a, const std::string& name) { a.PushString(name).Op(swftest::aGetVariable); }

@@ -3,6 +3,7 @@
 // it gives.
 #include "engine/display/Player.h"
 #include "engine/script/Vm.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
@@ -18,14 +19,6 @@ using swftest::ActionBuilder;
 using swftest::Bytes;
 
 namespace {
-
-std::string Joined(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
 
 // One onClipEvent record: 4-byte event flags, size, actions.
 void PutClipEvent(Bytes& out, uint32_t events, const std::string& script)
@@ -137,7 +130,7 @@ TEST(ObjectModel4, LoadVariablesFiresTheDataEventAndOnDataOfTheClipOnce)
         p.Script().loadFolder = dir.Path().string();
         for (int i = 0; i < 5; ++i)
             p.Advance(true);
-        EXPECT_EQ(Joined(p), c.trace) << c.name;
+        EXPECT_EQ(swftest::Traces(p), c.trace) << c.name;
     }
 }
 
@@ -147,7 +140,7 @@ namespace {
 std::string TracedTokens(int version, const std::string& script)
 {
     Player p(swftest::Movie(swftest::ScriptTokens(script), version));
-    return Joined(p);
+    return swftest::Traces(p);
 }
 
 } // namespace
@@ -211,7 +204,7 @@ TEST(ObjectModel4, DeleteByNameTakesPathsAndLeavesAFunctionsLocals)
     a.Function("f", {"p"}, body.Body());
     swftest::AssembleTokens(a, "'arg' 1 'f' callf pop 'e' get trace 'e' del2 trace 'e' get typeof trace");
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 8));
-    EXPECT_EQ(Joined(p), "false|hello|false|arg|hi|true|undefined");
+    EXPECT_EQ(swftest::Traces(p), "false|hello|false|arg|hi|true|undefined");
 }
 
 TEST(ObjectModel4, VersionFlagsHidePropertiesFromOlderMovies)
@@ -256,7 +249,7 @@ TEST(ObjectModel4, VersionFlagsHidePropertiesFromOlderMovies)
     swftest::AssembleTokens(a, "'m' 3 'p' get 'addProperty' callm pop 'a' 0 obj set 'a' get '__proto__' 'p' get setm "
                                "1024 'm' 'p' get 3 'ASSetPropFlags' callf pop 'a' get 'm' getm typeof trace 'a' get 'm' 7 setm");
     Player p(swftest::Movie(swftest::Tag(12, a.Finish()), 6));
-    EXPECT_EQ(Joined(p), "undefined|set7");
+    EXPECT_EQ(swftest::Traces(p), "undefined|set7");
 }
 
 TEST(ObjectModel4, PathKeywordsInAnyCaseBeforeVersion7)
@@ -280,7 +273,7 @@ TEST(ObjectModel4, PathKeywordsInAnyCaseBeforeVersion7)
         a.Op(0x23); // SetProperty
         swftest::AssembleTokens(a, "'mc' get '_x' getm trace");
         Player p(swftest::Movie(swftest::Tag(12, a.Finish()), c.version));
-        EXPECT_EQ(Joined(p), c.trace) << c.name;
+        EXPECT_EQ(swftest::Traces(p), c.trace) << c.name;
     }
 }
 

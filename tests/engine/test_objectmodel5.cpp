@@ -1,6 +1,7 @@
 // Rectangle's tests as the script's own operators run them, transform.matrix against the scales a
 // script set, and duplicateMovieClip with a drawing. Each case is a small movie and what it traces
 // or shows.
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 
@@ -11,18 +12,10 @@ using swftest::Bytes;
 
 namespace {
 
-std::string Traced(const Player& p)
-{
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
-}
-
 std::string TracedTokens(const std::string& script, int version = 8)
 {
     Player p(swftest::Movie(swftest::ScriptTokens(script), version));
-    return Traced(p);
+    return swftest::Traces(p);
 }
 
 // `r = new flash.geom.Rectangle(x, y, w, h)` from four tokens.
@@ -151,7 +144,7 @@ TEST(DuplicateClip5, TheCopyTakesTheDrawingAsItsOwn)
     };
     for (const Case& c : cases) {
         Player p(swftest::Movie(swftest::ScriptTokens(draw + c.after), 8));
-        EXPECT_EQ(Traced(p), c.trace) << c.name;
+        EXPECT_EQ(swftest::Traces(p), c.trace) << c.name;
         RenderOptions o;
         o.quality = Quality::Low;
         const QImage img = RenderFrameImage(p, QSize(100, 100), o);
@@ -209,7 +202,7 @@ TEST(BitmapData5, BitmapFillsTakeABitmapAScriptMade)
         Call("c", "moveTo", {"0", "0"}) + Call("c", "lineTo", {"40", "0"}) + Call("c", "lineTo", {"40", "40"}) +
         Call("c", "lineTo", {"0", "40"}) + Call("c", "endFill", {});
     Player p(swftest::Movie(swftest::ScriptTokens(script), 8));
-    EXPECT_EQ(Traced(p), "");
+    EXPECT_EQ(swftest::Traces(p), "");
     RenderOptions o;
     o.quality = Quality::Low;
     const QImage img = RenderFrameImage(p, QSize(100, 100), o);

@@ -190,10 +190,7 @@ std::string Run(const std::string& script, int version = 6, int frames = 1)
     Player p(Movie({script}, version));
     for (int i = 1; i < frames; ++i)
         p.Advance(true);
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 struct Case {
@@ -384,10 +381,7 @@ Bytes SpriteDefinitions()
 std::string RunWithSprite(const std::string& script)
 {
     Player p(Movie({script}, 6, SpriteDefinitions()));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Faults of the object model the self-checking movies of the corpus showed, each pinned by a
 // frame script of a small movie and the trace output a player gives for it.
 #include "engine/display/Player.h"
+#include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
@@ -17,10 +18,7 @@ namespace {
 std::string Traced(const std::string& script, int version)
 {
     Player p(swftest::Movie(swftest::ScriptTokens(script), version));
-    std::string out;
-    for (const std::string& line : p.TraceOutput())
-        out += (out.empty() ? "" : "|") + line;
-    return out;
+    return swftest::Traces(p);
 }
 
 struct Case {
