@@ -154,34 +154,43 @@ double ApproxInverseIntegral(double x)
     return x * (1 - b + std::sqrt(b * b + 0.25 * x * x));
 }
 
+QuadCuts::QuadCuts(QPointF p0, QPointF c, QPointF p, double tolerance) : FP0(p0), FC(c), FP(p)
+{
+    const double p0x = p0.x(), p0y = p0.y(), cx = c.x(), cy = c.y(), px = p.x(), py = p.y();
+    const double ddx = 2 * cx - p0x - px, ddy = 2 * cy - p0y - py;
+    const double u0 = (cx - p0x) * ddx + (cy - p0y) * ddy;
+    const double u2 = (px - cx) * ddx + (py - cy) * ddy;
+    const double cross = (px - p0x) * ddy - (py - p0y) * ddx;
+    const double x0 = u0 / cross, x2 = u2 / cross;
+    const double scale = std::abs(cross) / (std::hypot(ddx, ddy) * std::abs(x2 - x0));
+    FA0 = ApproxIntegral(x0);
+    FA2 = ApproxIntegral(x2);
+    const double count = 0.5 * std::abs(FA2 - FA0) * std::sqrt(scale / tolerance);
+    // a curve that strays no further than the tolerance from its chord is the chord
+    const double lx = px - p0x, ly = py - p0y;
+    const double chord2 = lx * lx + ly * ly;
+    const double bend = lx * (cy - p0y) - ly * (cx - p0x); // control point's distance from the chord, times its length
+    const bool isFlat = chord2 > 0 && bend * bend * 0.25 <= tolerance * tolerance * chord2;
+    if (isFlat || !(count > 0) || !std::isfinite(count) || cross == 0) // a straight control polygon
+        return;
+    FCount = std::min(MaxCurveSteps, std::max(1, int(std::ceil(count))));
+    FIu0 = ApproxInverseIntegral(FA0);
+    FIu2 = ApproxInverseIntegral(FA2);
+}
+
+QPointF QuadCuts::At(int i) const
+{
+    const double u = ApproxInverseIntegral(FA0 + (FA2 - FA0) * i / FCount);
+    const double t = (u - FIu0) / (FIu2 - FIu0), w = 1 - t;
+    return w * w * FP0 + 2 * w * t * FC + t * t * FP;
+}
+
 void EdgeList::QuadTo(QPointF c, QPointF p)
 {
-    using F = double;
-    const F p0x = F(FPen.x()), p0y = F(FPen.y()), cx = F(c.x()), cy = F(c.y()), px = F(p.x()), py = F(p.y());
-    const F ddx = 2 * cx - p0x - px, ddy = 2 * cy - p0y - py;
-    const F u0 = (cx - p0x) * ddx + (cy - p0y) * ddy;
-    const F u2 = (px - cx) * ddx + (py - cy) * ddy;
-    const F cross = (px - p0x) * ddy - (py - p0y) * ddx;
-    const F x0 = u0 / cross, x2 = u2 / cross;
-    const F scale = std::abs(cross) / (std::hypot(ddx, ddy) * std::abs(x2 - x0));
-    const F a0 = F(ApproxIntegral(x0)), a2 = F(ApproxIntegral(x2));
-    const F count = F(0.5) * std::abs(a2 - a0) * std::sqrt(scale / F(FTolerance));
-    // a curve that strays no further than the tolerance from its chord is the chord
-    const F lx = px - p0x, ly = py - p0y;
-    const F chord2 = lx * lx + ly * ly;
-    const F bend = lx * (cy - p0y) - ly * (cx - p0x); // control point's distance from the chord, times its length
-    const bool isFlat = chord2 > 0 && bend * bend * F(0.25) <= F(FTolerance) * F(FTolerance) * chord2;
-    if (isFlat || !(count > 0) || !std::isfinite(count) || cross == 0) { // a straight control polygon
-        LineTo(p);
-        return;
-    }
-    const int n = std::min(MaxCurveSteps, std::max(1, int(std::ceil(count))));
-    const F iu0 = F(ApproxInverseIntegral(a0)), iu2 = F(ApproxInverseIntegral(a2));
+    const QuadCuts cuts(FPen, c, p, FTolerance);
     QPointF last = FPen;
-    for (int i = 1; i < n; ++i) {
-        const F u = F(ApproxInverseIntegral(a0 + (a2 - a0) * F(i) / F(n)));
-        const F t = (u - iu0) / (iu2 - iu0), w = 1 - t;
-        const QPointF q(w * w * p0x + 2 * w * t * cx + t * t * px, w * w * p0y + 2 * w * t * cy + t * t * py);
+    for (int i = 1; i < cuts.Count(); ++i) {
+        const QPointF q = cuts.At(i);
         AddLine(last, q);
         last = q;
     }

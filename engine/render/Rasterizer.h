@@ -72,6 +72,20 @@ protected:
     ~StyleSpanSink() = default;
 };
 
+// The chords a quadratic curve from p0 to p is cut into, within tolerance of it: Count() chords,
+// meeting at At(1) .. At(Count() - 1).
+class QuadCuts {
+public:
+    QuadCuts(QPointF p0, QPointF control, QPointF p, double tolerance);
+    int Count() const { return FCount; }
+    QPointF At(int i) const;
+
+private:
+    QPointF FP0, FC, FP;
+    double FA0 = 0, FA2 = 0, FIu0 = 0, FIu2 = 0;
+    int FCount = 1;
+};
+
 // Orders edges by their top, edges with the same top in their present order.
 void SortByTop(std::vector<EdgeList::Edge>& edges);
 

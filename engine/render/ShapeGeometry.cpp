@@ -430,8 +430,18 @@ QPainterPath FlattenCurves(const QPainterPath& devicePath)
             const QPointF c2(devicePath.elementAt(i + 1).x, devicePath.elementAt(i + 1).y);
             const QPointF p3(devicePath.elementAt(i + 2).x, devicePath.elementAt(i + 2).y);
             i += 2;
+            // a shape's curves are quadratics raised to cubics: cut as a fill's edges are
+            const QPointF q1 = (3 * c1 - p0) / 2, q2 = (3 * c2 - p3) / 2;
+            if (std::abs(q1.x() - q2.x()) < 1e-6 && std::abs(q1.y() - q2.y()) < 1e-6) {
+                const QuadCuts cuts(p0, q1, p3, EdgeList::Tolerance);
+                for (int k = 1; k < cuts.Count(); ++k)
+                    flat.lineTo(cuts.At(k));
+                flat.lineTo(p3);
+                continue;
+            }
             // how far the curve strays from its chord (for a quadratic, a quarter of its second
-            // difference); the pieces, even steps of t, keep within a tenth of a pixel of it
+            // difference); for a true cubic the pieces, even steps of t, keep within a tenth of a
+            // pixel of it
             const QPointF d1 = p0 - 2 * c1 + c2, d2 = c1 - 2 * c2 + p3;
             const double stray = 0.75 * std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
             const double n = std::ceil(std::sqrt(stray / 0.1));

@@ -88,8 +88,8 @@ TEST(Strokes4, CutMitersLeaveTheLegsAndOtherJoinsAlone)
     EXPECT_FALSE(closed.contains(QPointF(0, -28)));
 }
 
-// A curve is cut into even steps of t, as many as the square root of how far it strays from its
-// chord in tenths of a pixel, rounded up; straight lines pass as they are.
+// A curve is cut into as many pieces as the square root of how far it strays from its chord in
+// tenths of a pixel, rounded up; straight lines pass as they are.
 TEST(Strokes4, CurvesAreCutIntoPiecesByHowFarTheyStray)
 {
     struct Case { const char* what; double stray; int pieces; };
@@ -109,9 +109,11 @@ TEST(Strokes4, CurvesAreCutIntoPiecesByHowFarTheyStray)
         for (int i = 1; i <= c.pieces; ++i) {
             const QPainterPath::Element e = flat.elementAt(i);
             EXPECT_TRUE(e.isLineTo()) << c.what;
-            const double t = double(i) / c.pieces;
-            EXPECT_NEAR(e.x, 40 * t, 1e-9) << c.what << " piece " << i;
-            EXPECT_NEAR(e.y, 2 * c.stray * 2 * t * (1 - t), 1e-9) << c.what << " piece " << i;
+            // on the curve, and the cuts of this symmetric curve mirror each other about its middle
+            const double s = e.x / 40;
+            EXPECT_NEAR(e.y, 4 * c.stray * s * (1 - s), 1e-9) << c.what << " piece " << i;
+            if (i < c.pieces)
+                EXPECT_NEAR(e.x + flat.elementAt(c.pieces - i).x, 40, 1e-9) << c.what << " piece " << i;
         }
         const QPainterPath::Element last = flat.elementAt(flat.elementCount() - 1);
         EXPECT_EQ(QPointF(last.x, last.y), QPointF(40, 30)) << c.what;
