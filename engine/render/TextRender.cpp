@@ -21,8 +21,13 @@ constexpr double Gutter = 40;
 constexpr size_t MaxGlyphsPerText = 200000;
 constexpr size_t MaxFieldCharacters = 100000;
 constexpr int MaxFieldLines = 2000;
+// Past this many records a text's curves stay whole, so a hostile font cannot multiply its outlines.
+constexpr size_t MaxCutRecords = 2000000;
 // Largest distance, in twips, of a device glyph's curve piece from its chord.
 constexpr double GlyphTolerance = 0.5;
+// The same for an embedded font's glyphs, which players draw as if exact: the renderer's own cut
+// leaves all its error inside a round, shaving single pixels off small letters.
+constexpr double EmbeddedGlyphTolerance = 0.1;
 
 struct Point {
     int32_t x = 0, y = 0;
@@ -104,10 +109,11 @@ public:
                 gy += rec.dy;
                 Line(Round(m.map(QPointF(gx, gy))));
             } else {
+                const QPointF from = m.map(QPointF(gx, gy));
                 const int32_t cx = gx + rec.dx, cy = gy + rec.dy;
                 gx = cx + rec.anchorDx;
                 gy = cy + rec.anchorDy;
-                Curve(Round(m.map(QPointF(cx, cy))), Round(m.map(QPointF(gx, gy))));
+                CurvePieces(from, m.map(QPointF(cx, cy)), m.map(QPointF(gx, gy)), EmbeddedGlyphTolerance);
             }
         }
     }
@@ -132,25 +138,29 @@ public:
                 // The outline's own quadratic (stored as a cubic), cut into pieces that each stay
                 // within a fraction of a pixel of their chord: players draw glyph outlines as if
                 // exact, where the few chords of a pixel-sized curve shave round tops and bowls.
-                const QPointF q = (3 * (c1 + c2) - (last + to)) / 4;
-                const QPointF bend = last - 2 * q + to;
-                const double dd = std::sqrt(bend.x() * bend.x() + bend.y() * bend.y());
-                const double pieces = std::ceil(std::sqrt(dd / (4 * GlyphTolerance)));
-                const int n = pieces >= 1 && pieces <= 64 ? int(pieces) : pieces > 64 ? 64 : 1;
-                for (int k = 1; k <= n; ++k) {
-                    const double t0 = double(k - 1) / n, t1 = double(k) / n, w1 = 1 - t1;
-                    // the piece's control point: its start plus half its span along the start's tangent
-                    const QPointF start = (1 - t0) * (1 - t0) * last + 2 * (1 - t0) * t0 * q + t0 * t0 * to;
-                    const QPointF tangent = 2 * ((1 - t0) * (q - last) + t0 * (to - q));
-                    const QPointF end = w1 * w1 * last + 2 * w1 * t1 * q + t1 * t1 * to;
-                    Curve(Round(start + tangent * (t1 - t0) / 2), Round(k == n ? to : end));
-                }
+                CurvePieces(last, (3 * (c1 + c2) - (last + to)) / 4, to, GlyphTolerance);
                 last = to;
                 i += 2;
             }
         }
         if (open && last != start)
             Line(Round(start));
+    }
+    // A quadratic curve in twips as curve pieces that each stray at most `tolerance` twips from
+    // their chords, so the renderer draws each piece as its chord at any ordinary scale.
+    void CurvePieces(QPointF from, QPointF control, QPointF to, double tolerance)
+    {
+        const QPointF bend = from - 2 * control + to;
+        const double pieces = std::ceil(std::sqrt(std::hypot(bend.x(), bend.y()) / (4 * tolerance)));
+        const int n = FShape.records.size() > MaxCutRecords ? 1 : pieces >= 1 && pieces <= 64 ? int(pieces) : pieces > 64 ? 64 : 1;
+        for (int k = 1; k <= n; ++k) {
+            const double t0 = double(k - 1) / n, t1 = double(k) / n, w1 = 1 - t1;
+            // the piece's control point: its start plus half its span along the start's tangent
+            const QPointF start = (1 - t0) * (1 - t0) * from + 2 * (1 - t0) * t0 * control + t0 * t0 * to;
+            const QPointF tangent = 2 * ((1 - t0) * (control - from) + t0 * (to - control));
+            const QPointF end = w1 * w1 * from + 2 * w1 * t1 * control + t1 * t1 * to;
+            Curve(Round(start + tangent * (t1 - t0) / 2), Round(k == n ? to : end));
+        }
     }
     // A fill of its own: what it covers is not cut out where it crosses others of its colour.
     uint32_t SeparateFill(Rgba color)
