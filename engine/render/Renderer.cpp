@@ -7,16 +7,13 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Helpers.h"
 #include "engine/render/Paint.h"
+#include "engine/render/PictureBands.h"
 #include "engine/render/ShapeGeometry.h"
 #include "engine/render/StrokeCache.h"
 #include "engine/render/TextRender.h"
-#include "engine/video/VideoDecoder.h"
+#include "engine/render/VideoBox.h"
 
 #include <QPainterPath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -32,209 +29,6 @@ namespace {
 // Caps on what one frame may cost.
 constexpr int MaxDrawsPerFrame = 200000;
 constexpr int MaxDrawNesting = PlayLimits::MaxNesting + 2;
-
-// The four samples of a picture differ only by a shift of a few 1/16 pixel, so the areas of a
-// shape are cut into edges once, at the pixel centres, and each pass moves them. Every pass draws
-// the same areas in the same order, so the n-th of one pass is looked up as the n-th of the
-// first: a shape made of thousands of small areas pays for neither a search nor a second cut.
-// Shared by passes running on two threads. A player keeps its cache from one picture to the
-// next, so a frame drawn again at the same place and size (a still movie, the same frame
-// repainted) cuts nothing; an area drawn differently is cut again in its slot.
-class FlattenCache {
-public:
-    // One picture at a time uses a cache; false when another is using this one.
-    bool Begin()
-    {
-        if (FInUse.exchange(true))
-            return false;
-        std::lock_guard lock(FMutex);
-        ++FGeneration;
-        FUsed = 0;
-        return true;
-    }
-    // The slots the picture did not reach belong to nothing now.
-    void End()
-    {
-        {
-            std::lock_guard lock(FMutex);
-            if (FEntries.size() > FUsed)
-                FEntries.resize(FUsed);
-        }
-        FInUse = false;
-    }
-
-    using Edges = std::vector<EdgeList::Edge>;
-    // Adds the edges of one half (0 or 1) of what is drawn, placed by the transform.
-    using Build = std::function<void(EdgeList&, const QTransform&, int half)>;
-    // An area's edges in two halves, each sorted by top, cut by two threads at once when the
-    // passes run on two: each starts with the half the other takes last.
-    struct Halves {
-        std::shared_ptr<const Edges> half[2];
-        int64_t bottom[2] = {INT64_MIN, INT64_MIN};
-        int64_t tallest[2] = {0, 0};
-        int64_t top[2] = {INT64_MAX, INT64_MAX};
-        SortedEdgeParts Parts() const
-        {
-            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
-        }
-    };
-
-    // The edges the pass's n-th area (what, drawn with count styles) gets from build under placed
-    // (the transform without the sample shift); empty when another pass drew something else n-th.
-    Halves Get(size_t n, const std::shared_ptr<const ShapeGeometry>& geometry, const void* what, size_t count,
-               const QTransform& placed, const Build& build, int firstHalf)
-    {
-        const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
-        std::shared_ptr<Entry> entry;
-        {
-            std::lock_guard lock(FMutex);
-            if (FEntries.size() <= n)
-                FEntries.resize(n + 1);
-            FUsed = std::max(FUsed, n + 1);
-            std::shared_ptr<Entry>& slot = FEntries[n];
-            const bool same = slot && slot->what == what && slot->count == count && slot->key == key;
-            if (!same) {
-                // another pass of this picture drew something else n-th: no sharing for it
-                if (slot && slot->generation == FGeneration)
-                    return {};
-                slot = std::make_shared<Entry>();
-                slot->what = what;
-                slot->count = count;
-                slot->geometry = geometry; // keeps what alive, so it cannot name another area later
-                slot->key = key;
-            }
-            slot->generation = FGeneration;
-            entry = slot;
-        }
-        Halves out;
-        for (int i = 0; i < 2; ++i) {
-            const int h = (firstHalf + i) & 1;
-            std::call_once(entry->once[h], [&] {
-                EdgeList list;
-                build(list, placed, h);
-                Edges& edges = list.MutableEdges();
-                SortByTop(edges);
-                for (const EdgeList::Edge& e : edges) {
-                    entry->bottom[h] = std::max(entry->bottom[h], e.y1);
-                    entry->tallest[h] = std::max(entry->tallest[h], e.y1 - e.y0);
-                }
-                if (!edges.empty())
-                    entry->top[h] = edges.front().y0;
-                entry->half[h] = std::make_shared<const Edges>(std::move(edges));
-            });
-            out.half[h] = entry->half[h];
-            out.bottom[h] = entry->bottom[h];
-            out.tallest[h] = entry->tallest[h];
-            out.top[h] = entry->top[h];
-        }
-        return out;
-    }
-
-private:
-    using Key = std::array<double, 6>;
-    struct Entry {
-        std::once_flag once[2];
-        uint64_t generation = 0;
-        const void* what = nullptr;
-        size_t count = 0;
-        std::shared_ptr<const ShapeGeometry> geometry;
-        Key key{};
-        std::shared_ptr<const Edges> half[2];
-        int64_t bottom[2] = {INT64_MIN, INT64_MIN};
-        int64_t tallest[2] = {0, 0};
-        int64_t top[2] = {INT64_MAX, INT64_MAX};
-    };
-    std::mutex FMutex;
-    std::vector<std::shared_ptr<Entry>> FEntries;
-    std::atomic<bool> FInUse{false};
-    uint64_t FGeneration = 0; // pictures drawn with this cache
-    size_t FUsed = 0;         // slots the picture being drawn has reached
-};
-
-// The player's cache when no other picture is using it, else one for this picture alone.
-class CacheUse {
-public:
-    explicit CacheUse(const Player& player)
-    {
-        std::shared_ptr<void>& slot = player.RenderCache();
-        FCache = std::static_pointer_cast<FlattenCache>(std::atomic_load(&slot));
-        if (!FCache) {
-            auto made = std::make_shared<FlattenCache>();
-            std::shared_ptr<void> expected;
-            if (std::atomic_compare_exchange_strong(&slot, &expected, std::shared_ptr<void>(made)))
-                FCache = made;
-            else
-                FCache = std::static_pointer_cast<FlattenCache>(expected);
-        }
-        if (!FCache->Begin()) {
-            FCache = std::make_shared<FlattenCache>();
-            FCache->Begin();
-        }
-    }
-    ~CacheUse() { FCache->End(); }
-    CacheUse(const CacheUse&) = delete;
-    CacheUse& operator=(const CacheUse&) = delete;
-    FlattenCache* get() const { return FCache.get(); }
-
-private:
-    std::shared_ptr<FlattenCache> FCache;
-};
-
-// Four samples per pixel in the rotated-grid pattern common graphics hardware uses, so edges get
-// the coverage steps the reference player's output shows rather than exact area coverage.
-constexpr QPointF SampleOffsets[4] = {{-2 / 16.0, -6 / 16.0}, {6 / 16.0, -2 / 16.0}, {-6 / 16.0, 2 / 16.0},
-                                      {2 / 16.0, 6 / 16.0}};
-
-// The layers of one multisampled picture. A layer is drawn once with all four samples, averaged,
-// then filtered once; every sample pass blends that same picture, rather than each filtering its
-// own. The n-th layer a pass reaches is the n-th of every pass, as with FlattenCache.
-class LayerCache {
-public:
-    struct Entry {
-        std::once_flag once;
-        QRect region;
-        QImage image; // null: nothing to blend
-        bool direct = false; // over the budget: each pass draws the layer itself
-        int draws = 0;
-        std::atomic<int> uses{0};
-    };
-    // Layers kept for the passes still to come stay within this many pixels; past it a layer is
-    // drawn by each pass, and a layer all four passes have blended is let go.
-    static constexpr int64_t MaxKeptPixels = 24'000'000;
-    bool Keep(const QRect& region)
-    {
-        const int64_t n = int64_t(region.width()) * region.height();
-        if (FKept.fetch_add(n) + n > MaxKeptPixels) {
-            FKept.fetch_sub(n);
-            return false;
-        }
-        return true;
-    }
-    // A picture drawn in bands blends each layer once per band and sample.
-    explicit LayerCache(int usesPerLayer = 4) : FUsesPerLayer(usesPerLayer) {}
-    void Used(Entry& e)
-    {
-        if (++e.uses == FUsesPerLayer && !e.image.isNull()) {
-            FKept.fetch_sub(int64_t(e.image.width()) * e.image.height());
-            e.image = QImage();
-        }
-    }
-    std::shared_ptr<Entry> Get(size_t n)
-    {
-        std::lock_guard lock(FMutex);
-        if (FEntries.size() <= n)
-            FEntries.resize(n + 1);
-        if (!FEntries[n])
-            FEntries[n] = std::make_shared<Entry>();
-        return FEntries[n];
-    }
-
-private:
-    std::mutex FMutex;
-    std::vector<std::shared_ptr<Entry>> FEntries;
-    std::atomic<int64_t> FKept{0};
-    const int FUsesPerLayer;
-};
 
 struct Context {
     Canvas* canvas;
@@ -568,39 +362,18 @@ void MaskShape(Context& ctx, const ShapeCharacter& shape, const QTransform& plac
         }
 }
 
-// A video's picture for the placement's ratio, filling the stream's box (width x height pixels of
-// the stream, in twips) placed by m.
+// A video's picture for the placement's ratio, filling the stream's box placed by m.
 void DrawVideo(Context& ctx, const VideoStreamCharacter& video, uint16_t ratio, const QTransform& m,
                const ColorTransform& cx)
 {
-    const Rect box{0, int32_t(video.width) * 20, 0, int32_t(video.height) * 20};
+    const Rect box = VideoBox(video);
     if (video.width == 0 || video.height == 0 || !Visible(ctx, m, box, 0) || --ctx.drawsLeft < 0)
         return;
-    QImage image = VideoFrameImage(video, ratio);
-    if (image.isNull())
-        return;
-    if (!cx.IsIdentity())
-        ApplyColorTransform(image, cx);
     BitmapPaint paint;
-    const QTransform toDevice =
-        QTransform::fromScale(box.xMax / double(image.width()), box.yMax / double(image.height())) * m;
-    // As for bitmaps: a picture at its own size, upright, shows its pixels unchanged.
-    const QTransform unshifted = toDevice * ctx.maskShift;
-    const bool ownSize = std::abs(unshifted.m12()) < 1e-6 && std::abs(unshifted.m21()) < 1e-6 &&
-                         std::abs(std::abs(unshifted.m11()) - 1) < 1e-6 && std::abs(std::abs(unshifted.m22()) - 1) < 1e-6;
-    bool invertible = false;
-    paint.toTexel = (ownSize ? unshifted : toDevice).inverted(&invertible);
-    if (!invertible)
+    if (!VideoPaint(video, ratio, m, ctx.maskShift, ctx.smooth, cx, paint))
         return;
-    paint.image = std::move(image);
-    paint.smooth = !ownSize && ctx.smooth && video.smoothing;
     ctx.edges.Clear();
-    ctx.edges.SetTransform(m);
-    ctx.edges.MoveTo(QPointF(0, 0));
-    ctx.edges.LineTo(QPointF(box.xMax, 0));
-    ctx.edges.LineTo(QPointF(box.xMax, box.yMax));
-    ctx.edges.LineTo(QPointF(0, box.yMax));
-    ctx.edges.Close();
+    AddBoxEdges(ctx.edges, QRectF(0, 0, box.xMax, box.yMax), m);
     ctx.strokePaints.Clear();
     ctx.strokePaints.AddBitmap(std::move(paint));
     ctx.canvas->FillAreas(ctx.edges, false, ctx.strokePaints);
@@ -639,15 +412,9 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
             }
     } else if (obj.character->kind == Character::Kind::Video) {
         // a video masks by its box
-        const auto& video = static_cast<const VideoStreamCharacter&>(*obj.character);
-        const double w = video.width * 20.0, h = video.height * 20.0;
+        const Rect box = VideoBox(static_cast<const VideoStreamCharacter&>(*obj.character));
         ctx.edges.Clear();
-        ctx.edges.SetTransform(m * ctx.maskShift);
-        ctx.edges.MoveTo(QPointF(0, 0));
-        ctx.edges.LineTo(QPointF(w, 0));
-        ctx.edges.LineTo(QPointF(w, h));
-        ctx.edges.LineTo(QPointF(0, h));
-        ctx.edges.Close();
+        AddBoxEdges(ctx.edges, QRectF(0, 0, box.xMax, box.yMax), m * ctx.maskShift);
         ctx.canvas->AddToMask(ctx.edges, false);
     } else if (obj.sprite) {
         if (obj.sprite->Drawing())
@@ -686,12 +453,7 @@ void DrawFieldBox(Context& ctx, const EditTextCharacter& field, const QTransform
 void PushRectMask(Context& ctx, const QRectF& r, const QTransform& m)
 {
     ctx.edges.Clear();
-    ctx.edges.SetTransform(m * ctx.maskShift);
-    ctx.edges.MoveTo(r.topLeft());
-    ctx.edges.LineTo(r.topRight());
-    ctx.edges.LineTo(r.bottomRight());
-    ctx.edges.LineTo(r.bottomLeft());
-    ctx.edges.Close();
+    AddBoxEdges(ctx.edges, r, m * ctx.maskShift);
     ctx.canvas->BeginMask();
     ctx.canvas->AddToMask(ctx.edges, true);
     ctx.canvas->EndMask();
@@ -853,8 +615,7 @@ QRectF ObjectBounds(const Context& ctx, const DisplayObject& obj, const QTransfo
         }
         break;
     case Character::Kind::Video: {
-        const auto& video = static_cast<const VideoStreamCharacter&>(*obj.character);
-        out = Bounds(m, Rect{0, int32_t(video.width) * 20, 0, int32_t(video.height) * 20});
+        out = Bounds(m, VideoBox(static_cast<const VideoStreamCharacter&>(*obj.character)));
         break;
     }
     default:
@@ -931,8 +692,6 @@ int DrawLayerContent(const Context& ctx, const DisplayObject& obj, const LayerPl
     return std::max(ctx.drawsLeft, 0) - sub.drawsLeft;
 }
 
-void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
-                bool over);
 
 void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, const ColorTransform& cx, int nesting)
 {
@@ -1115,13 +874,11 @@ void DrawFocusRect(Context& ctx, const Player& player, const QTransform& base, c
     ctx.canvas->FillSolid(ctx.edges, false, Premultiplied(Rgba{255, 255, 0, 255}));
 }
 
-// One sample per pixel of the area, taken at the pixel centre moved by offset, into image (any
-// picture of the area's size and format, overwritten). With top, image holds the area's rows
-// top .. top + height - 1 only (a band): culling and cached edges are those of the whole area, and
-// so are the layers when the bands share them through layers.
+} // namespace
+
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
-                FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1)
+                FlattenCache* flattened, int sample, LayerCache* layers, int top)
 {
     image.fill(background);
     Canvas canvas(image, std::max(top, 0));
@@ -1137,183 +894,7 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     DrawFocusRect(ctx, player, base, shift, stageScale);
 }
 
-QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
-
-// Makes picture size x premultiplied ARGB32 and unshared, keeping its memory when it fits.
-void Prepare(QImage& picture, QSize size)
-{
-    if (picture.size() != size || picture.format() != QImage::Format_ARGB32_Premultiplied)
-        picture = NewPicture(size);
-    picture.bits(); // unshared here, before another thread writes into it
-}
-
-// Where the finished rows of a picture go: the painter's own image, or a picture of their own.
-struct Output {
-    uchar* bits;      // the area's first pixel
-    qsizetype stride;
-    bool over;        // blended over what the rows hold (a painter's device), not stored
-    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(bits + stride * y); }
-};
-
-// A pixel put onto an output row: stored when opaque (every picture starts from an opaque
-// background, so all are), else blended over what lies there as a painter would.
-inline void PutPixel(uint32_t& dst, uint32_t v, bool over)
-{
-    const uint32_t a = v >> 24;
-    if (!over || a == 255) {
-        dst = v;
-    } else if (a != 0) {
-        const uint32_t k = 255 - a;
-        uint32_t rb = (dst & 0xFF00FF) * k, ag = ((dst >> 8) & 0xFF00FF) * k;
-        rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-        ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-        dst = v + (rb | ag);
-    }
-}
-
-// Each channel of four samples averaged, (a + b + c + d + 2) / 4, into out (which may be a).
-void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
-                bool over)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-    for (; x + 4 <= n; x += 4) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i pc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
-        const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero)),
-                                   _mm_add_epi16(_mm_unpacklo_epi8(pc, zero), _mm_unpacklo_epi8(pd, zero)));
-        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(pc, zero), _mm_unpackhi_epi8(pd, zero)));
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-        const __m128i v = _mm_packus_epi16(lo, hi);
-        if (!over || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
-        } else {
-            alignas(16) uint32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-            for (int i = 0; i < 4; ++i)
-                PutPixel(out[x + i], lanes[i], over);
-        }
-    }
-#endif
-    for (; x < n; ++x) {
-        uint32_t v = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t sum = ((a[x] >> shift) & 0xFF) + ((b[x] >> shift) & 0xFF) + ((c[x] >> shift) & 0xFF) +
-                                 ((d[x] >> shift) & 0xFF);
-            v |= ((sum + 2) / 4) << shift;
-        }
-        PutPixel(out[x], v, over);
-    }
-}
-
-void CopyRow(const uint32_t* from, uint32_t* out, int n, bool over)
-{
-    if (!over) {
-        std::copy_n(from, n, out);
-        return;
-    }
-    for (int x = 0; x < n; ++x)
-        PutPixel(out[x], from[x], over);
-}
-
-// Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
-// is drawn band by band, by two threads each taking the next band not yet taken, so the samples
-// of a band are still in the cache while they are averaged; each thread has its own band pictures
-// and writes only its bands' rows. The bands share the cut edges and the layers of the picture, as
-// the samples do. A picture of one band draws its samples two at a time instead.
-// Smaller bands would walk the display list and set up its paints for each once more: a shape of
-// thousands of fills pays more for that than the cache gives back.
-constexpr int64_t BandPixels = 512 * 1024;
-// Beyond this many pixels in a band picture, two threads share the picture.
-constexpr int64_t SharedPixels = 200'000;
-
-void DrawPicture(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
-                 double stageScale, bool smooth, bool multisample, const Output& out)
-{
-    const int width = area.width(), height = area.height();
-    const int sampleCount = multisample ? 4 : 1;
-    // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
-    // drawing frame after frame would otherwise fault in fresh pages each time
-    thread_local std::array<std::array<QImage, 4>, 2> kept;
-    // Bands of equal height, and an even number of them: the two threads take one band after the
-    // other, and a short last band left one of them idle for most of a picture.
-    int64_t wanted = (int64_t(width) * height + BandPixels - 1) / BandPixels;
-    if (wanted > 1 && wanted % 2)
-        ++wanted;
-    const int bandRows = int(std::clamp<int64_t>((height + wanted - 1) / wanted, 16, height));
-    const int bands = (height + bandRows - 1) / bandRows;
-    if (bands == 1) {
-        std::array<QImage, 4>& samples = kept[0];
-        for (int i = 0; i < sampleCount; ++i)
-            Prepare(samples[size_t(i)], area.size());
-        if (!multisample) {
-            RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF());
-            for (int y = 0; y < height; ++y)
-                CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(y), width, out.over);
-            return;
-        }
-        const CacheUse flattened(player);
-        LayerCache layers;
-        auto pass = [&](int i) {
-            RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                       flattened.get(), i, &layers);
-        };
-        auto combine = [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
-                AverageRow(row(0), row(1), row(2), row(3), out.Row(y), width, out.over);
-            }
-        };
-        // the player is only read, the edge and layer caches guard themselves
-        if (int64_t(width) * height >= SharedPixels) {
-            RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
-            const int middle = height / 2;
-            RunBoth([&] { combine(0, middle); }, [&] { combine(middle, height); });
-        } else {
-            for (int i = 0; i < 4; ++i)
-                pass(i);
-            combine(0, height);
-        }
-        return;
-    }
-
-    for (auto& set : kept)
-        for (int i = 0; i < sampleCount; ++i)
-            Prepare(set[size_t(i)], QSize(width, bandRows));
-    const CacheUse flattened(player);
-    LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
-    std::atomic<int> nextBand{0};
-    const auto work = [&](std::array<QImage, 4>& samples) {
-        for (int band = nextBand++; band < bands; band = nextBand++) {
-            const int top = band * bandRows, rows = std::min(bandRows, height - top);
-            if (!multisample) {
-                RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF(), flattened.get(),
-                           0, nullptr, top);
-                for (int y = 0; y < rows; ++y)
-                    CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(top + y), width,
-                            out.over);
-                continue;
-            }
-            for (int i = 0; i < 4; ++i)
-                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                           flattened.get(), i, &layers, top);
-            for (int y = 0; y < rows; ++y) {
-                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
-                AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
-            }
-        }
-    };
-    // the name of a thread_local means the other thread's own: hand over this thread's by reference
-    std::array<QImage, 4>& otherSamples = kept[1];
-    std::array<QImage, 4>& ownSamples = kept[0];
-    RunBoth([&] { work(ownSamples); }, [&] { work(otherSamples); });
-}
+namespace {
 
 // Pictures larger than this are drawn in parts, so memory stays bounded (printing, big zooms).
 constexpr int64_t MaxPartPixels = 4'000'000;

@@ -1,0 +1,182 @@
+#include "engine/render/PictureBands.h"
+
+#include "engine/render/Helpers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace swf {
+
+namespace {
+
+QImage NewPicture(QSize size) { return QImage(size, QImage::Format_ARGB32_Premultiplied); }
+
+// A pixel put onto an output row: stored when opaque (every picture starts from an opaque
+// background, so all are), else blended over what lies there as a painter would.
+inline void PutPixel(uint32_t& dst, uint32_t v, bool over)
+{
+    const uint32_t a = v >> 24;
+    if (!over || a == 255) {
+        dst = v;
+    } else if (a != 0) {
+        const uint32_t k = 255 - a;
+        uint32_t rb = (dst & 0xFF00FF) * k, ag = ((dst >> 8) & 0xFF00FF) * k;
+        rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+        ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+        dst = v + (rb | ag);
+    }
+}
+
+void CopyRow(const uint32_t* from, uint32_t* out, int n, bool over)
+{
+    if (!over) {
+        std::copy_n(from, n, out);
+        return;
+    }
+    for (int x = 0; x < n; ++x)
+        PutPixel(out[x], from[x], over);
+}
+
+// Bands of about this many pixels. Smaller bands would walk the display list and set up its paints
+// for each once more: a shape of thousands of fills pays more for that than the cache gives back.
+constexpr int64_t BandPixels = 512 * 1024;
+// Beyond this many pixels in a band picture, two threads share the picture.
+constexpr int64_t SharedPixels = 200'000;
+
+} // namespace
+
+void Prepare(QImage& picture, QSize size)
+{
+    if (picture.size() != size || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = NewPicture(size);
+    picture.bits(); // unshared here, before another thread writes into it
+}
+
+void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
+                bool over)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i pc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+        const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(pc, zero), _mm_unpacklo_epi8(pd, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(pc, zero), _mm_unpackhi_epi8(pd, zero)));
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+        const __m128i v = _mm_packus_epi16(lo, hi);
+        if (!over || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), v);
+        } else {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+            for (int i = 0; i < 4; ++i)
+                PutPixel(out[x + i], lanes[i], over);
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        uint32_t v = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t sum = ((a[x] >> shift) & 0xFF) + ((b[x] >> shift) & 0xFF) + ((c[x] >> shift) & 0xFF) +
+                                 ((d[x] >> shift) & 0xFF);
+            v |= ((sum + 2) / 4) << shift;
+        }
+        PutPixel(out[x], v, over);
+    }
+}
+
+void DrawPicture(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
+                 double stageScale, bool smooth, bool multisample, const Output& out)
+{
+    const int width = area.width(), height = area.height();
+    const int sampleCount = multisample ? 4 : 1;
+    // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
+    // drawing frame after frame would otherwise fault in fresh pages each time
+    thread_local std::array<std::array<QImage, 4>, 2> kept;
+    // Bands of equal height, and an even number of them: the two threads take one band after the
+    // other, and a short last band left one of them idle for most of a picture.
+    int64_t wanted = (int64_t(width) * height + BandPixels - 1) / BandPixels;
+    if (wanted > 1 && wanted % 2)
+        ++wanted;
+    const int bandRows = int(std::clamp<int64_t>((height + wanted - 1) / wanted, 16, height));
+    const int bands = (height + bandRows - 1) / bandRows;
+    if (bands == 1) {
+        std::array<QImage, 4>& samples = kept[0];
+        for (int i = 0; i < sampleCount; ++i)
+            Prepare(samples[size_t(i)], area.size());
+        if (!multisample) {
+            RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF());
+            for (int y = 0; y < height; ++y)
+                CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(y), width, out.over);
+            return;
+        }
+        const CacheUse flattened(player);
+        LayerCache layers;
+        auto pass = [&](int i) {
+            RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                       flattened.get(), i, &layers);
+        };
+        auto combine = [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                AverageRow(row(0), row(1), row(2), row(3), out.Row(y), width, out.over);
+            }
+        };
+        // the player is only read, the edge and layer caches guard themselves
+        if (int64_t(width) * height >= SharedPixels) {
+            RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
+            const int middle = height / 2;
+            RunBoth([&] { combine(0, middle); }, [&] { combine(middle, height); });
+        } else {
+            for (int i = 0; i < 4; ++i)
+                pass(i);
+            combine(0, height);
+        }
+        return;
+    }
+
+    for (auto& set : kept)
+        for (int i = 0; i < sampleCount; ++i)
+            Prepare(set[size_t(i)], QSize(width, bandRows));
+    const CacheUse flattened(player);
+    LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
+    std::atomic<int> nextBand{0};
+    const auto work = [&](std::array<QImage, 4>& samples) {
+        for (int band = nextBand++; band < bands; band = nextBand++) {
+            const int top = band * bandRows, rows = std::min(bandRows, height - top);
+            if (!multisample) {
+                RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF(), flattened.get(),
+                           0, nullptr, top);
+                for (int y = 0; y < rows; ++y)
+                    CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(top + y), width,
+                            out.over);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i)
+                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                           flattened.get(), i, &layers, top);
+            for (int y = 0; y < rows; ++y) {
+                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
+            }
+        }
+    };
+    // the name of a thread_local means the other thread's own: hand over this thread's by reference
+    std::array<QImage, 4>& otherSamples = kept[1];
+    std::array<QImage, 4>& ownSamples = kept[0];
+    RunBoth([&] { work(ownSamples); }, [&] { work(otherSamples); });
+}
+
+} // namespace swf
