@@ -44,7 +44,56 @@ ScriptBitmapEntry* EntryOf(Vm& vm, Object* self)
     return it == store.bitmaps.end() ? nullptr : &it->second;
 }
 
-uint32_t* Pixels(ScriptBitmapEntry& e) { return reinterpret_cast<uint32_t*>(e.pixels->data.data()); }
+// A bitmap of one colour holds no pixels until one is written (the page faults of clearing large
+// bitmaps cost more than a frame), and a clone shares its source's pixels until either is written.
+bool Shared(const ScriptBitmapEntry& e) { return e.pixels.use_count() > 2; } // the entry and its definition
+
+void Replace(ScriptBitmapEntry& e, std::shared_ptr<BitmapCharacter> pixels)
+{
+    e.pixels = pixels;
+    e.definition->bitmap = pixels;
+}
+
+// The pixels, made this bitmap's own and allocated, to write to.
+uint32_t* Pixels(ScriptBitmapEntry& e)
+{
+    if (Shared(e))
+        Replace(e, std::make_shared<BitmapCharacter>(*e.pixels));
+    BitmapCharacter& b = *e.pixels;
+    b.id = e.definition->id;
+    const size_t count = size_t(b.width) * b.height;
+    if (b.data.size() != count * 4) {
+        b.data.resize(count * 4);
+        std::fill_n(reinterpret_cast<uint32_t*>(b.data.data()), count, b.fill);
+    }
+    return reinterpret_cast<uint32_t*>(b.data.data());
+}
+
+// Reading leaves a bitmap of one colour as it is.
+uint32_t PixelAt(const ScriptBitmapEntry& e, int x, int y)
+{
+    const BitmapCharacter& b = *e.pixels;
+    if (b.data.empty())
+        return b.fill;
+    return reinterpret_cast<const uint32_t*>(b.data.data())[size_t(y) * b.width + x];
+}
+
+// Every pixel one colour: the pixels are let go.
+void FillAll(ScriptBitmapEntry& e, uint32_t colour)
+{
+    if (Shared(e)) {
+        auto fresh = std::make_shared<BitmapCharacter>();
+        fresh->id = e.definition->id;
+        fresh->kind = BitmapCharacter::Kind::Pixels;
+        fresh->width = e.pixels->width;
+        fresh->height = e.pixels->height;
+        fresh->losslessAlpha = e.pixels->losslessAlpha;
+        Replace(e, fresh);
+    } else {
+        std::vector<uint8_t>().swap(e.pixels->data);
+    }
+    e.pixels->fill = colour;
+}
 
 // The renderer keeps a decoded copy with the definition: a change drops it.
 void Changed(ScriptBitmapEntry& e)
@@ -115,8 +164,7 @@ Value BitmapDataCtor(Vm& vm, Object* self, Args& args)
     e.pixels->width = width;
     e.pixels->height = height;
     e.pixels->losslessAlpha = transparent;
-    e.pixels->data.resize(size_t(width) * height * 4);
-    std::fill_n(reinterpret_cast<uint32_t*>(e.pixels->data.data()), size_t(width) * height, fill);
+    e.pixels->fill = fill;
     e.definition = std::make_shared<BitmapDefinition>(id, 0);
     e.definition->bitmap = e.pixels;
     e.transparent = transparent;
@@ -161,7 +209,7 @@ Value GetPixel32(Vm& vm, Object* self, Args& args)
     int x, y;
     if (!e || !Coordinates(vm, *e, args, x, y))
         return Value(0.0);
-    return Value(double(int32_t(Unpremultiply(Pixels(*e)[size_t(y) * e->pixels->width + x]))));
+    return Value(double(int32_t(Unpremultiply(PixelAt(*e, x, y)))));
 }
 
 Value GetPixel(Vm& vm, Object* self, Args& args)
@@ -170,7 +218,7 @@ Value GetPixel(Vm& vm, Object* self, Args& args)
     int x, y;
     if (!e || !Coordinates(vm, *e, args, x, y))
         return Value(0.0);
-    return Value(double(Unpremultiply(Pixels(*e)[size_t(y) * e->pixels->width + x]) & 0xFFFFFF));
+    return Value(double(Unpremultiply(PixelAt(*e, x, y)) & 0xFFFFFF));
 }
 
 Value SetPixel32(Vm& vm, Object* self, Args& args)
@@ -211,8 +259,13 @@ Value FillRect(Vm& vm, Object* self, Args& args)
     const int x1 = int(std::clamp(rx + rw, 0.0, double(e->pixels->width)));
     const int y1 = int(std::clamp(ry + rh, 0.0, double(e->pixels->height)));
     const uint32_t c = Premultiply(ColorArg(vm, args[1]), e->transparent);
-    for (int y = y0; y < y1; ++y)
-        std::fill(Pixels(*e) + size_t(y) * e->pixels->width + x0, Pixels(*e) + size_t(y) * e->pixels->width + x1, c);
+    if (x0 == 0 && y0 == 0 && x1 == e->pixels->width && y1 == e->pixels->height)
+        FillAll(*e, c);
+    else if (x0 < x1 && y0 < y1) {
+        uint32_t* pixels = Pixels(*e);
+        for (int y = y0; y < y1; ++y)
+            std::fill(pixels + size_t(y) * e->pixels->width + x0, pixels + size_t(y) * e->pixels->width + x1, c);
+    }
     Changed(*e);
     return Value();
 }
@@ -241,7 +294,7 @@ Value Clone(Vm& vm, Object* self, Args&)
     if (!copy)
         return Value();
     ScriptBitmapEntry* source = EntryOf(vm, self); // the map may have moved it
-    copy->pixels->data = source->pixels->data;
+    Replace(*copy, source->pixels);
     Changed(*copy);
     return made;
 }
