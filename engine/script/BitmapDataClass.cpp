@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace swf::script {
 
@@ -138,25 +139,22 @@ bool Coordinates(Vm& vm, ScriptBitmapEntry& e, Args& args, int& x, int& y)
     return true;
 }
 
-Value BitmapDataCtor(Vm& vm, Object* self, Args& args)
+// Gives `self` a bitmap of one colour; false when the size is bad or the movie's pixels would
+// go over what all its bitmaps may hold.
+bool MakeBitmap(Vm& vm, Object* self, double w, double h, bool transparent, uint32_t fill)
 {
-    if (!self)
-        return Value();
-    const double w = vm.ToNumber(Arg(args, 0)), h = vm.ToNumber(Arg(args, 1));
     if (!(w >= 1 && h >= 1 && w <= MaxSide && h <= MaxSide))
-        return Value();
+        return false;
     const int width = int(w), height = int(h);
     BitmapStore& store = Store(vm);
     if (store.pixels + int64_t(width) * height > MaxTotalPixels)
-        return Value();
+        return false;
     // a free id, from the top down, that the movie does not use
     uint16_t id = 65535;
     while (id > 0 && (store.bitmaps.count(id) || (vm.characterIdTaken && vm.characterIdTaken(id))))
         --id;
     if (id == 0)
-        return Value();
-    const bool transparent = args.size() < 3 || vm.ToBoolean(args[2]);
-    const uint32_t fill = Premultiply(args.size() < 4 ? 0xFFFFFFFF : ColorArg(vm, args[3]), transparent);
+        return false;
     ScriptBitmapEntry e;
     e.pixels = std::make_shared<BitmapCharacter>();
     e.pixels->id = id;
@@ -171,6 +169,17 @@ Value BitmapDataCtor(Vm& vm, Object* self, Args& args)
     store.bitmaps[id] = e;
     store.pixels += int64_t(width) * height;
     self->internals = {Value("bitmap"), Value(double(id)), Value(transparent)};
+    return true;
+}
+
+Value BitmapDataCtor(Vm& vm, Object* self, Args& args)
+{
+    if (!self)
+        return Value();
+    const bool transparent = args.size() < 3 || vm.ToBoolean(args[2]);
+    const uint32_t fill = Premultiply(args.size() < 4 ? 0xFFFFFFFF : ColorArg(vm, args[3]), transparent);
+    if (!MakeBitmap(vm, self, vm.ToNumber(Arg(args, 0)), vm.ToNumber(Arg(args, 1)), transparent, fill))
+        vm.constructRefused = true;
     return Value();
 }
 
@@ -282,21 +291,480 @@ Value Dispose(Vm& vm, Object* self, Args&)
     return Value();
 }
 
+// Pixel rectangles and points from a script's Rectangle and Point objects; false when a field is
+// no finite number.
+bool RectArg(Vm& vm, const Value& r, int& x, int& y, int& w, int& h)
+{
+    if (!r.IsObject())
+        return false;
+    const double v[] = {vm.ToNumber(vm.Get(r, "x")), vm.ToNumber(vm.Get(r, "y")), vm.ToNumber(vm.Get(r, "width")),
+                        vm.ToNumber(vm.Get(r, "height"))};
+    for (double d : v)
+        if (!std::isfinite(d) || std::fabs(d) > 1e6)
+            return false;
+    x = int(v[0]), y = int(v[1]), w = int(v[2]), h = int(v[3]);
+    return true;
+}
+
+bool PointArg(Vm& vm, const Value& p, int& x, int& y)
+{
+    if (!p.IsObject())
+        return false;
+    const double dx = vm.ToNumber(vm.Get(p, "x")), dy = vm.ToNumber(vm.Get(p, "y"));
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) > 1e6 || std::fabs(dy) > 1e6)
+        return false;
+    x = int(dx), y = int(dy);
+    return true;
+}
+
+// What of a source rectangle placed at a destination point lies inside both bitmaps: the source's
+// top left (sx, sy), the destination's (dx, dy) and the size; false when nothing does.
+bool ClipCopy(int sw, int sh, int dw, int dh, int& sx, int& sy, int& w, int& h, int& dx, int& dy)
+{
+    const int left = std::max({0, -sx, -dx}), top = std::max({0, -sy, -dy});
+    sx += left, dx += left, w -= left;
+    sy += top, dy += top, h -= top;
+    w = std::min({w, sw - sx, dw - dx});
+    h = std::min({h, sh - sy, dh - dy});
+    return w > 0 && h > 0;
+}
+
+// A rectangle of a bitmap, unpremultiplied, copied out so that a bitmap may be its own source.
+std::vector<uint32_t> ReadBlock(const ScriptBitmapEntry& e, int x, int y, int w, int h)
+{
+    std::vector<uint32_t> out(size_t(w) * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out[size_t(j) * w + i] = Unpremultiply(PixelAt(e, x + i, y + j));
+    return out;
+}
+
+// The bitmap a script value stands for, if it is one.
+ScriptBitmapEntry* BitmapArg(Vm& vm, const Value& v) { return v.IsObject() ? EntryOf(vm, v.object) : nullptr; }
+
+// copyPixels(source, sourceRect, destPoint, alphaBitmap, alphaPoint, mergeAlpha)
+Value CopyPixels(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* d = EntryOf(vm, self);
+    ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
+    int sx, sy, w, h, dx, dy;
+    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
+        return Value();
+    if (!ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
+        return Value();
+    const bool merge = args.size() > 5 && vm.ToBoolean(args[5]) && d->transparent;
+    const std::vector<uint32_t> block = ReadBlock(*s, sx, sy, w, h);
+    uint32_t* out = Pixels(*d);
+    const int dw = d->pixels->width;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint32_t& p = out[size_t(dy + j) * dw + dx + i];
+            const uint32_t c = Premultiply(block[size_t(j) * w + i], d->transparent);
+            if (!merge) {
+                p = c;
+                continue;
+            }
+            // the source over what is there, premultiplied
+            const uint32_t keep = 255 - (c >> 24);
+            uint32_t r = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                r |= std::min<uint32_t>(255, (c >> shift & 255) + ((p >> shift & 255) * keep + 127) / 255) << shift;
+            p = r;
+        }
+    Changed(*d);
+    return Value();
+}
+
+// Channel flags: 1 red, 2 green, 4 blue, 8 alpha; as bit shifts of an 0xAARRGGBB word.
+int ChannelShift(int channel)
+{
+    switch (channel) {
+    case 1: return 16;
+    case 2: return 8;
+    case 4: return 0;
+    case 8: return 24;
+    default: return -1;
+    }
+}
+
+// copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel): the first channel named
+// of the source into each channel named of this bitmap.
+Value CopyChannel(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* d = EntryOf(vm, self);
+    ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
+    int sx, sy, w, h, dx, dy;
+    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
+        return Value();
+    const int from = int(vm.ToNumber(Arg(args, 3))), to = int(vm.ToNumber(Arg(args, 4)));
+    int fromShift = -1;
+    for (int c = 1; c <= 8 && fromShift < 0; c <<= 1)
+        if (from & c)
+            fromShift = ChannelShift(c);
+    uint32_t toMask = 0;
+    for (int c = 1; c <= 8; c <<= 1)
+        if ((to & c) && (c != 8 || d->transparent))
+            toMask |= 255u << ChannelShift(c);
+    if (fromShift < 0 || !toMask ||
+        !ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
+        return Value();
+    const std::vector<uint32_t> block = ReadBlock(*s, sx, sy, w, h);
+    uint32_t* out = Pixels(*d);
+    const int dw = d->pixels->width;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint32_t& p = out[size_t(dy + j) * dw + dx + i];
+            const uint32_t v = (block[size_t(j) * w + i] >> fromShift & 255) * 0x01010101u;
+            p = Premultiply((Unpremultiply(p) & ~toMask) | (v & toMask), d->transparent);
+        }
+    Changed(*d);
+    return Value();
+}
+
+// floodFill(x, y, colour): the pixels joined to (x, y) across edges that have its colour.
+Value FloodFill(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    int x, y;
+    if (!e || args.size() < 3 || !Coordinates(vm, *e, args, x, y))
+        return Value();
+    const uint32_t colour = Premultiply(ColorArg(vm, args[2]), e->transparent);
+    const uint32_t target = PixelAt(*e, x, y);
+    if (colour == target)
+        return Value();
+    if (e->pixels->data.empty()) { // one colour: all of it
+        FillAll(*e, colour);
+        Changed(*e);
+        return Value();
+    }
+    const int w = e->pixels->width, h = e->pixels->height;
+    uint32_t* p = Pixels(*e);
+    std::vector<std::pair<int, int>> stack{{x, y}};
+    while (!stack.empty()) {
+        auto [sx, sy] = stack.back();
+        stack.pop_back();
+        uint32_t* row = p + size_t(sy) * w;
+        if (row[sx] != target)
+            continue;
+        int l = sx, r = sx;
+        while (l > 0 && row[l - 1] == target)
+            --l;
+        while (r + 1 < w && row[r + 1] == target)
+            ++r;
+        std::fill(row + l, row + r + 1, colour);
+        for (int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= h)
+                continue;
+            const uint32_t* next = p + size_t(ny) * w;
+            for (int i = l; i <= r; ++i)
+                if (next[i] == target && (i == l || next[i - 1] != target))
+                    stack.push_back({i, ny});
+        }
+    }
+    Changed(*e);
+    return Value();
+}
+
+// scroll(dx, dy): the picture moves; where it leaves keeps what was there.
+Value Scroll(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    if (!e)
+        return Value();
+    const double ddx = vm.ToNumber(Arg(args, 0)), ddy = vm.ToNumber(Arg(args, 1));
+    if (!std::isfinite(ddx) || !std::isfinite(ddy) || e->pixels->data.empty())
+        return Value();
+    const int w = e->pixels->width, h = e->pixels->height;
+    const int dx = int(std::clamp(ddx, -double(w), double(w))), dy = int(std::clamp(ddy, -double(h), double(h)));
+    int sx = 0, sy = 0, cw = w, ch = h, tx = dx, ty = dy;
+    if ((dx == 0 && dy == 0) || !ClipCopy(w, h, w, h, sx, sy, cw, ch, tx, ty))
+        return Value();
+    uint32_t* p = Pixels(*e);
+    std::vector<uint32_t> block(size_t(cw) * ch);
+    for (int j = 0; j < ch; ++j)
+        std::copy_n(p + size_t(sy + j) * w + sx, cw, block.data() + size_t(j) * cw);
+    for (int j = 0; j < ch; ++j)
+        std::copy_n(block.data() + size_t(j) * cw, cw, p + size_t(ty + j) * w + tx);
+    Changed(*e);
+    return Value();
+}
+
+// The part of a rectangle argument inside the bitmap: x0, y0, x1, y1.
+bool InsideRect(Vm& vm, const ScriptBitmapEntry& e, const Value& r, int box[4])
+{
+    int x, y, w, h;
+    if (!RectArg(vm, r, x, y, w, h))
+        return false;
+    box[0] = std::clamp(x, 0, e.pixels->width), box[1] = std::clamp(y, 0, e.pixels->height);
+    box[2] = std::clamp(x + w, 0, e.pixels->width), box[3] = std::clamp(y + h, 0, e.pixels->height);
+    return box[0] < box[2] && box[1] < box[3];
+}
+
+// colorTransform(rect, colorTransform): each channel times its multiplier plus its offset.
+Value ColorTransformPixels(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    int box[4];
+    const Value t = Arg(args, 1);
+    if (!e || !t.IsObject() || !InsideRect(vm, *e, Arg(args, 0), box))
+        return Value();
+    const char* names[4][2] = {{"blueMultiplier", "blueOffset"}, {"greenMultiplier", "greenOffset"},
+                               {"redMultiplier", "redOffset"}, {"alphaMultiplier", "alphaOffset"}};
+    double mul[4], add[4];
+    for (int c = 0; c < 4; ++c) {
+        mul[c] = vm.ToNumber(vm.Get(t, names[c][0]));
+        add[c] = vm.ToNumber(vm.Get(t, names[c][1]));
+        if (!std::isfinite(mul[c]))
+            mul[c] = 1;
+        if (!std::isfinite(add[c]))
+            add[c] = 0;
+    }
+    uint32_t* p = Pixels(*e);
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            uint32_t& px = p[size_t(y) * e->pixels->width + x];
+            const uint32_t u = Unpremultiply(px);
+            uint32_t r = 0;
+            for (int c = 0; c < 4; ++c)
+                r |= uint32_t(std::clamp(std::trunc((u >> (8 * c) & 255) * mul[c] + add[c]), 0.0, 255.0)) << (8 * c);
+            px = Premultiply(r, e->transparent);
+        }
+    Changed(*e);
+    return Value();
+}
+
+// Whatever flash.geom.Rectangle is now, made with these numbers; undefined when it is no class.
+Value NewRectangle(Vm& vm, int x, int y, int w, int h)
+{
+    const Value ctor = vm.Get(vm.Get(vm.Get(Value(vm.global), "flash"), "geom"), "Rectangle");
+    if (!ctor.IsObject() || !ctor.object->IsCallable())
+        return Value();
+    Args box{Value(double(x)), Value(double(y)), Value(double(w)), Value(double(h))};
+    return vm.Construct(ctor, box);
+}
+
+// getColorBoundsRect(mask, colour, findColour = true): the box around the pixels whose masked
+// colour is (or with findColour false, is not) the colour.
+Value GetColorBoundsRect(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    if (!e)
+        return Value();
+    const uint32_t mask = ColorArg(vm, Arg(args, 0)), colour = ColorArg(vm, Arg(args, 1));
+    const bool find = args.size() < 3 || vm.ToBoolean(args[2]);
+    const int w = e->pixels->width, h = e->pixels->height;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    const auto matches = [&](uint32_t p) { return ((Unpremultiply(p) & mask) == (colour & mask)) == find; };
+    if (e->pixels->data.empty()) {
+        if (matches(e->pixels->fill))
+            x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    } else {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (matches(PixelAt(*e, x, y))) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+    }
+    if (x1 < 0)
+        return NewRectangle(vm, 0, 0, 0, 0);
+    return NewRectangle(vm, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// hitTest(firstPoint, firstAlphaThreshold, secondObject, secondBitmapPoint, secondAlphaThreshold):
+// whether an opaque enough pixel of this bitmap, placed at firstPoint, lies at a point, inside a
+// rectangle or over an opaque enough pixel of another bitmap.
+Value HitTest(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    int fx, fy;
+    if (!e || !PointArg(vm, Arg(args, 0), fx, fy))
+        return Value(false);
+    const double firstThreshold = vm.ToNumber(Arg(args, 1));
+    const auto solid = [](const ScriptBitmapEntry& b, int x, int y, double threshold) {
+        return x >= 0 && y >= 0 && x < b.pixels->width && y < b.pixels->height &&
+               double(PixelAt(b, x, y) >> 24) >= threshold;
+    };
+    const Value second = Arg(args, 2);
+    if (ScriptBitmapEntry* other = BitmapArg(vm, second)) {
+        int ox, oy;
+        if (!PointArg(vm, Arg(args, 3), ox, oy))
+            return Value(false);
+        const double secondThreshold = args.size() > 4 ? vm.ToNumber(args[4]) : 1;
+        const int x0 = std::max(fx, ox), y0 = std::max(fy, oy);
+        const int x1 = std::min(fx + e->pixels->width, ox + other->pixels->width);
+        const int y1 = std::min(fy + e->pixels->height, oy + other->pixels->height);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (solid(*e, x - fx, y - fy, firstThreshold) && solid(*other, x - ox, y - oy, secondThreshold))
+                    return Value(true);
+        return Value(false);
+    }
+    if (!second.IsObject())
+        return Value(false);
+    if (!vm.Get(second, "width").IsUndefined()) {
+        int x, y, w, h;
+        if (!RectArg(vm, second, x, y, w, h))
+            return Value(false);
+        const int x0 = std::max(x - fx, 0), y0 = std::max(y - fy, 0);
+        const int x1 = std::min(x + w - fx, e->pixels->width), y1 = std::min(y + h - fy, e->pixels->height);
+        for (int j = y0; j < y1; ++j)
+            for (int i = x0; i < x1; ++i)
+                if (solid(*e, i, j, firstThreshold))
+                    return Value(true);
+        return Value(false);
+    }
+    int px, py;
+    return Value(PointArg(vm, second, px, py) && solid(*e, px - fx, py - fy, firstThreshold));
+}
+
+// threshold(source, sourceRect, destPoint, operation, threshold, colour, mask, copySource): the
+// pixels whose masked colour compares true against the masked threshold take the colour, the
+// others the source's pixel when copySource; the number that matched.
+Value Threshold(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* d = EntryOf(vm, self);
+    ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
+    int sx, sy, w, h, dx, dy;
+    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
+        return Value(0.0);
+    const std::string op = vm.ToString(Arg(args, 3));
+    const uint32_t mask = args.size() > 6 ? ColorArg(vm, args[6]) : 0xFFFFFFFF;
+    const uint32_t limit = ColorArg(vm, Arg(args, 4)) & mask;
+    const uint32_t colour = Premultiply(args.size() > 5 ? ColorArg(vm, args[5]) : 0, d->transparent);
+    const bool copySource = args.size() > 7 && vm.ToBoolean(args[7]);
+    std::function<bool(uint32_t)> test;
+    if (op == "<")
+        test = [limit](uint32_t v) { return v < limit; };
+    else if (op == "<=")
+        test = [limit](uint32_t v) { return v <= limit; };
+    else if (op == ">")
+        test = [limit](uint32_t v) { return v > limit; };
+    else if (op == ">=")
+        test = [limit](uint32_t v) { return v >= limit; };
+    else if (op == "==")
+        test = [limit](uint32_t v) { return v == limit; };
+    else if (op == "!=")
+        test = [limit](uint32_t v) { return v != limit; };
+    else
+        return Value(0.0);
+    if (!ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
+        return Value(0.0);
+    const std::vector<uint32_t> block = ReadBlock(*s, sx, sy, w, h);
+    uint32_t* out = Pixels(*d);
+    int matched = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const uint32_t v = block[size_t(j) * w + i];
+            uint32_t& p = out[size_t(dy + j) * d->pixels->width + dx + i];
+            if (test(v & mask)) {
+                p = colour;
+                ++matched;
+            } else if (copySource) {
+                p = Premultiply(v, d->transparent);
+            }
+        }
+    Changed(*d);
+    return Value(double(matched));
+}
+
+// merge(source, sourceRect, destPoint, redMultiplier, greenMultiplier, blueMultiplier,
+// alphaMultiplier): each channel mixed, the multiplier (of 256) being the source's share.
+Value Merge(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* d = EntryOf(vm, self);
+    ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
+    int sx, sy, w, h, dx, dy;
+    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
+        return Value();
+    uint32_t mult[4]; // blue, green, red, alpha
+    const double m[4] = {vm.ToNumber(Arg(args, 5)), vm.ToNumber(Arg(args, 4)), vm.ToNumber(Arg(args, 3)),
+                         vm.ToNumber(Arg(args, 6))};
+    for (int c = 0; c < 4; ++c)
+        mult[c] = std::isfinite(m[c]) ? uint32_t(std::clamp(m[c], 0.0, 256.0)) : 0;
+    if (!ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
+        return Value();
+    const std::vector<uint32_t> block = ReadBlock(*s, sx, sy, w, h);
+    uint32_t* out = Pixels(*d);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint32_t& p = out[size_t(dy + j) * d->pixels->width + dx + i];
+            const uint32_t a = block[size_t(j) * w + i], b = Unpremultiply(p);
+            uint32_t r = 0;
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t sa = a >> (8 * c) & 255, db = b >> (8 * c) & 255;
+                r |= ((sa * mult[c] + db * (256 - mult[c])) >> 8) << (8 * c);
+            }
+            p = Premultiply(r, d->transparent);
+        }
+    Changed(*d);
+    return Value();
+}
+
+// noise(seed, low = 0, high = 255, channels = 7, grey = false): each pixel's chosen channels
+// random between low and high, the same for a seed; alpha opaque unless chosen.
+Value Noise(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* e = EntryOf(vm, self);
+    if (!e)
+        return Value();
+    const double seedArg = vm.ToNumber(Arg(args, 0));
+    const auto byteArg = [&](size_t i, int fallback) {
+        const double d = args.size() > i ? vm.ToNumber(args[i]) : fallback;
+        return std::isfinite(d) ? int(std::clamp(d, 0.0, 255.0)) : 0;
+    };
+    int low = byteArg(1, 0), high = byteArg(2, 255);
+    if (high < low)
+        std::swap(low, high);
+    const int channels = args.size() > 3 ? int(vm.ToNumber(args[3])) : 7;
+    const bool grey = args.size() > 4 && vm.ToBoolean(args[4]);
+    // the minimal standard generator: the same seed, the same pixels
+    uint32_t state = std::isfinite(seedArg) ? uint32_t(int64_t(std::fabs(std::trunc(seedArg))) % 2147483647) : 1;
+    if (state == 0)
+        state = 1;
+    const uint32_t span = uint32_t(high - low + 1);
+    const auto next = [&]() {
+        state = uint32_t(uint64_t(state) * 16807 % 2147483647);
+        return uint32_t(low) + state % span;
+    };
+    uint32_t* p = Pixels(*e);
+    const size_t count = size_t(e->pixels->width) * e->pixels->height;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t r = 0, g = 0, b = 0, a = 255;
+        if (grey) {
+            r = g = b = next();
+        } else {
+            if (channels & 1)
+                r = next();
+            if (channels & 2)
+                g = next();
+            if (channels & 4)
+                b = next();
+        }
+        if (channels & 8)
+            a = next();
+        p[i] = Premultiply(a << 24 | r << 16 | g << 8 | b, e->transparent);
+    }
+    Changed(*e);
+    return Value();
+}
+
+// The copy shares the original's prototype, whatever its constructor now is.
 Value Clone(Vm& vm, Object* self, Args&)
 {
     ScriptBitmapEntry* e = EntryOf(vm, self);
     if (!e)
         return Value();
-    Object* ctor = vm.GetProperty(self, "constructor").IsObject() ? vm.GetProperty(self, "constructor").object : nullptr;
-    Args sizes{Value(double(e->pixels->width)), Value(double(e->pixels->height)), Value(e->transparent)};
-    Value made = ctor ? vm.Construct(Value(ctor), sizes) : Value();
-    ScriptBitmapEntry* copy = made.IsObject() ? EntryOf(vm, made.object) : nullptr;
-    if (!copy)
+    Object* made = vm.New(Object::Kind::Plain, self->proto);
+    const bool transparent = e->transparent;
+    const double w = e->pixels->width, h = e->pixels->height;
+    if (!MakeBitmap(vm, made, w, h, transparent, 0))
         return Value();
+    ScriptBitmapEntry* copy = EntryOf(vm, made);
     ScriptBitmapEntry* source = EntryOf(vm, self); // the map may have moved it
     Replace(*copy, source->pixels);
     Changed(*copy);
-    return made;
+    return Value(made);
 }
 
 } // namespace
@@ -316,7 +784,15 @@ void InstallBitmapData(Object* bitmapData, Vm& vm)
     if (!proto)
         return;
     Declare(vm, proto, {{"getPixel", GetPixel}, {"getPixel32", GetPixel32}, {"setPixel", SetPixel},
-                        {"setPixel32", SetPixel32}, {"fillRect", FillRect}, {"dispose", Dispose}, {"clone", Clone}});
+                        {"setPixel32", SetPixel32}, {"fillRect", FillRect}, {"dispose", Dispose}, {"clone", Clone},
+                        {"copyPixels", CopyPixels}, {"copyChannel", CopyChannel}, {"floodFill", FloodFill},
+                        {"scroll", Scroll}, {"colorTransform", ColorTransformPixels},
+                        {"getColorBoundsRect", GetColorBoundsRect}, {"hitTest", HitTest}, {"threshold", Threshold},
+                        {"merge", Merge}, {"noise", Noise}});
+    const struct { const char* name; double value; } channels[] = {
+        {"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
+    for (const auto& c : channels)
+        vm.Define(bitmapData, c.name, Value(c.value));
     const struct { const char* name; NativeFunction get; } getters[] = {
         {"width", Width}, {"height", Height}, {"transparent", Transparent}, {"rectangle", RectangleOf}};
     for (const auto& g : getters) {
