@@ -749,6 +749,37 @@ Value Noise(Vm& vm, Object* self, Args& args)
     return Value();
 }
 
+// MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing): the bitmap shown at a depth of
+// the clip, as a clip of its own holding a rectangle the bitmap fills. The fill names the bitmap
+// by id, so what is drawn later shows from the next frame on.
+Value AttachBitmap(Vm& vm, Object* self, Args& args)
+{
+    ActionTimeline* t = vm.TimelineOf(self);
+    ScriptBitmapEntry* e = BitmapArg(vm, Arg(args, 0));
+    const double depth = vm.ToNumber(Arg(args, 1));
+    if (!t || !e || !std::isfinite(depth) || std::fabs(depth) > 2130706428)
+        return Value();
+    const uint16_t id = e->definition->id;
+    const int32_t w = e->pixels->width * 20, h = e->pixels->height * 20;
+    const bool smooth = args.size() > 3 && vm.ToBoolean(args[3]);
+    ActionTimeline* holder = t->CreateEmpty("", int(depth));
+    DrawingTarget* d = holder ? holder->Drawing() : nullptr;
+    if (!d)
+        return Value();
+    FillStyle fill;
+    fill.type = smooth ? FillStyle::ClippedBitmap : FillStyle::NonSmoothedClippedBitmap;
+    fill.bitmapId = id;
+    fill.matrix.a = fill.matrix.d = 20; // a bitmap pixel to a stage pixel
+    d->BeginFill(&fill);
+    d->MoveTo(0, 0);
+    d->LineTo(w, 0);
+    d->LineTo(w, h);
+    d->LineTo(0, h);
+    d->LineTo(0, 0);
+    d->EndFill();
+    return Value();
+}
+
 // The copy shares the original's prototype, whatever its constructor now is.
 Value Clone(Vm& vm, Object* self, Args&)
 {
@@ -793,6 +824,8 @@ void InstallBitmapData(Object* bitmapData, Vm& vm)
         {"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
     for (const auto& c : channels)
         vm.Define(bitmapData, c.name, Value(c.value));
+    if (vm.clipProto)
+        Declare(vm, vm.clipProto, {{"attachBitmap", AttachBitmap}});
     const struct { const char* name; NativeFunction get; } getters[] = {
         {"width", Width}, {"height", Height}, {"transparent", Transparent}, {"rectangle", RectangleOf}};
     for (const auto& g : getters) {
