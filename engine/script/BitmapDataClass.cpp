@@ -117,7 +117,8 @@ uint32_t Unpremultiply(uint32_t p)
         return 0;
     if (a == 255)
         return p;
-    const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+    // to the nearest, a half down: what was written comes back when it can
+    const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + (a - 1) / 2) / a); };
     return a << 24 | un(p >> 16 & 255) << 16 | un(p >> 8 & 255) << 8 | un(p & 255);
 }
 
@@ -347,8 +348,9 @@ Value CopyPixels(Vm& vm, Object* self, Args& args)
 {
     ScriptBitmapEntry* d = EntryOf(vm, self);
     ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
-    int sx, sy, w, h, dx, dy;
-    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
+    int sx, sy, w, h, dx = 0, dy = 0;
+    const Value at = Arg(args, 2); // no point: the top left
+    if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || (at.IsObject() && !PointArg(vm, at, dx, dy)))
         return Value();
     if (!ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
         return Value();
@@ -375,6 +377,13 @@ Value CopyPixels(Vm& vm, Object* self, Args& args)
     return Value();
 }
 
+// A small whole number argument (channel flags); 0 when it is none.
+int FlagsArg(Vm& vm, const Value& v)
+{
+    const double d = vm.ToNumber(v);
+    return std::isfinite(d) ? int(std::clamp(d, -256.0, 256.0)) : 0;
+}
+
 // Channel flags: 1 red, 2 green, 4 blue, 8 alpha; as bit shifts of an 0xAARRGGBB word.
 int ChannelShift(int channel)
 {
@@ -387,8 +396,10 @@ int ChannelShift(int channel)
     }
 }
 
-// copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel): the first channel named
-// of the source into each channel named of this bitmap.
+// copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel): one channel of the
+// source into one of this bitmap. A destination flag naming more than one channel copies nothing;
+// a source flag that does clears the destination channel. A bitmap copied onto itself is read as
+// it is written, row by row, so a copy down and right repeats what it has copied.
 Value CopyChannel(Vm& vm, Object* self, Args& args)
 {
     ScriptBitmapEntry* d = EntryOf(vm, self);
@@ -396,26 +407,23 @@ Value CopyChannel(Vm& vm, Object* self, Args& args)
     int sx, sy, w, h, dx, dy;
     if (!d || !s || !RectArg(vm, Arg(args, 1), sx, sy, w, h) || !PointArg(vm, Arg(args, 2), dx, dy))
         return Value();
-    const int from = int(vm.ToNumber(Arg(args, 3))), to = int(vm.ToNumber(Arg(args, 4)));
-    int fromShift = -1;
-    for (int c = 1; c <= 8 && fromShift < 0; c <<= 1)
-        if (from & c)
-            fromShift = ChannelShift(c);
-    uint32_t toMask = 0;
-    for (int c = 1; c <= 8; c <<= 1)
-        if ((to & c) && (c != 8 || d->transparent))
-            toMask |= 255u << ChannelShift(c);
-    if (fromShift < 0 || !toMask ||
+    const int fromShift = ChannelShift(FlagsArg(vm, Arg(args, 3)));
+    const int toShift = ChannelShift(FlagsArg(vm, Arg(args, 4)));
+    if (toShift < 0 || (toShift == 24 && !d->transparent) ||
         !ClipCopy(s->pixels->width, s->pixels->height, d->pixels->width, d->pixels->height, sx, sy, w, h, dx, dy))
         return Value();
-    const std::vector<uint32_t> block = ReadBlock(*s, sx, sy, w, h);
+    const uint32_t toMask = 255u << toShift;
+    const bool itself = s == d;
+    const std::vector<uint32_t> block = itself ? std::vector<uint32_t>() : ReadBlock(*s, sx, sy, w, h);
     uint32_t* out = Pixels(*d);
     const int dw = d->pixels->width;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             uint32_t& p = out[size_t(dy + j) * dw + dx + i];
-            const uint32_t v = (block[size_t(j) * w + i] >> fromShift & 255) * 0x01010101u;
-            p = Premultiply((Unpremultiply(p) & ~toMask) | (v & toMask), d->transparent);
+            const uint32_t from =
+                itself ? Unpremultiply(out[size_t(sy + j) * dw + sx + i]) : block[size_t(j) * w + i];
+            const uint32_t v = fromShift < 0 ? 0 : (from >> fromShift & 255) << toShift;
+            p = Premultiply((Unpremultiply(p) & ~toMask) | v, d->transparent);
         }
     Changed(*d);
     return Value();
@@ -713,10 +721,10 @@ Value Noise(Vm& vm, Object* self, Args& args)
         const double d = args.size() > i ? vm.ToNumber(args[i]) : fallback;
         return std::isfinite(d) ? int(std::clamp(d, 0.0, 255.0)) : 0;
     };
-    int low = byteArg(1, 0), high = byteArg(2, 255);
-    if (high < low)
-        std::swap(low, high);
-    const int channels = args.size() > 3 ? int(vm.ToNumber(args[3])) : 7;
+    const int low = byteArg(1, 0);
+    int high = byteArg(2, 255);
+    high = std::max(high, low); // a high under low gives low
+    const int channels = args.size() > 3 ? FlagsArg(vm, args[3]) : 7;
     const bool grey = args.size() > 4 && vm.ToBoolean(args[4]);
     // the minimal standard generator: the same seed, the same pixels
     uint32_t state = std::isfinite(seedArg) ? uint32_t(int64_t(std::fabs(std::trunc(seedArg))) % 2147483647) : 1;

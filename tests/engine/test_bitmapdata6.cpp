@@ -209,6 +209,24 @@ TEST(BitmapData6, MethodsWritePixels)
         {"copyChannel: red into blue", NewBitmap("k", "2", "2", "false", "-16777216") + red +
              Do("k", "copyChannel", {"'b' get", NewRect(0, 0, 2, 2), Point(0, 0), "1", "4"}) + Trace32("k", 1, 1),
          "-16776961"},
+        {"copyChannel: a source flag of two channels clears the destination's",
+         white + red + Do("w", "copyChannel", {"'b' get", NewRect(0, 0, 10, 10), Point(0, 0), "3", "1"}) + Trace32("w", 1, 1),
+         "-16711681"},
+        {"copyChannel: a destination flag of two channels copies nothing",
+         white + red + Do("w", "copyChannel", {"'b' get", NewRect(0, 0, 10, 10), Point(0, 0), "1", "6"}) + Trace32("w", 1, 1),
+         "-1"},
+        {"copyChannel: onto itself, down and right, it repeats what it copied",
+         NewBitmap("k", "10", "10", "false", "-16777216") + Do("k", "fillRect", {NewRect(0, 0, 2, 2), "-16776961"}) +
+             Do("k", "copyChannel", {"'k' get", NewRect(0, 0, 10, 10), Point(2, 2), "4", "4"}) + Trace32("k", 9, 9) +
+             Trace32("k", 1, 9),
+         "-16776961|-16777216"},
+        {"copyPixels without a point copies to the top left",
+         blue + red + Do("b", "copyPixels", {"'a' get", NewRect(-5, -5, 10, 10), "null"}) + Trace32("b", 4, 4) +
+             Trace32("b", 5, 5),
+         "-65536|-16776961"},
+        {"a colour read back through a little alpha, rounded",
+         NewBitmap("t", "4", "4", "true", "269488144") + Trace32("t", 0, 0) + TraceResult("t", "getPixel", {"0", "0"}),
+         "269488144|1052688"},
         {"noise: the same seed, the same pixels; within low and high, on the channels chosen",
          NewBitmap("n", "8", "8", "false") + NewBitmap("m", "8", "8", "false") + Do("n", "noise", {"7"}) +
              Do("m", "noise", {"7"}) + Method("n", "getPixel32", {"5", "6"}) + Method("m", "getPixel32", {"5", "6"}) + "eq trace " +
