@@ -508,6 +508,40 @@ bool InsideRect(Vm& vm, const ScriptBitmapEntry& e, const Value& r, int box[4])
     return box[0] < box[2] && box[1] < box[3];
 }
 
+// A ColorTransform's multipliers and offsets, blue, green, red, alpha; a missing one changes nothing.
+struct ChannelMix {
+    double mul[4] = {1, 1, 1, 1}, add[4] = {0, 0, 0, 0};
+    bool Identity() const
+    {
+        for (int c = 0; c < 4; ++c)
+            if (mul[c] != 1 || add[c] != 0)
+                return false;
+        return true;
+    }
+    uint32_t Apply(uint32_t argb) const // unpremultiplied in and out
+    {
+        uint32_t r = 0;
+        for (int c = 0; c < 4; ++c)
+            r |= uint32_t(std::clamp(std::trunc((argb >> (8 * c) & 255) * mul[c] + add[c]), 0.0, 255.0)) << (8 * c);
+        return r;
+    }
+};
+
+ChannelMix ReadMix(Vm& vm, const Value& t)
+{
+    ChannelMix mix;
+    if (!t.IsObject())
+        return mix;
+    const char* names[4][2] = {{"blueMultiplier", "blueOffset"}, {"greenMultiplier", "greenOffset"},
+                               {"redMultiplier", "redOffset"}, {"alphaMultiplier", "alphaOffset"}};
+    for (int c = 0; c < 4; ++c) {
+        const double m = vm.ToNumber(vm.Get(t, names[c][0])), a = vm.ToNumber(vm.Get(t, names[c][1]));
+        mix.mul[c] = std::isfinite(m) ? m : 1;
+        mix.add[c] = std::isfinite(a) ? a : 0;
+    }
+    return mix;
+}
+
 // colorTransform(rect, colorTransform): each channel times its multiplier plus its offset.
 Value ColorTransformPixels(Vm& vm, Object* self, Args& args)
 {
@@ -516,28 +550,64 @@ Value ColorTransformPixels(Vm& vm, Object* self, Args& args)
     const Value t = Arg(args, 1);
     if (!e || !t.IsObject() || !InsideRect(vm, *e, Arg(args, 0), box))
         return Value();
-    const char* names[4][2] = {{"blueMultiplier", "blueOffset"}, {"greenMultiplier", "greenOffset"},
-                               {"redMultiplier", "redOffset"}, {"alphaMultiplier", "alphaOffset"}};
-    double mul[4], add[4];
-    for (int c = 0; c < 4; ++c) {
-        mul[c] = vm.ToNumber(vm.Get(t, names[c][0]));
-        add[c] = vm.ToNumber(vm.Get(t, names[c][1]));
-        if (!std::isfinite(mul[c]))
-            mul[c] = 1;
-        if (!std::isfinite(add[c]))
-            add[c] = 0;
-    }
+    const ChannelMix mix = ReadMix(vm, t);
     uint32_t* p = Pixels(*e);
     for (int y = box[1]; y < box[3]; ++y)
         for (int x = box[0]; x < box[2]; ++x) {
             uint32_t& px = p[size_t(y) * e->pixels->width + x];
-            const uint32_t u = Unpremultiply(px);
-            uint32_t r = 0;
-            for (int c = 0; c < 4; ++c)
-                r |= uint32_t(std::clamp(std::trunc((u >> (8 * c) & 255) * mul[c] + add[c]), 0.0, 255.0)) << (8 * c);
-            px = Premultiply(r, e->transparent);
+            px = Premultiply(mix.Apply(Unpremultiply(px)), e->transparent);
         }
     Changed(*e);
+    return Value();
+}
+
+// draw(source, matrix, colorTransform, blendMode, clipRect, smoothing) of another bitmap: its
+// pixels placed by the matrix, each taken from the source pixel under a pixel's centre, coloured
+// and laid over what is there. Movie clips as the source are not drawn yet.
+Value Draw(Vm& vm, Object* self, Args& args)
+{
+    ScriptBitmapEntry* d = EntryOf(vm, self);
+    ScriptBitmapEntry* s = BitmapArg(vm, Arg(args, 0));
+    if (!d || !s)
+        return Value();
+    double m[6] = {1, 0, 0, 1, 0, 0}; // a b c d tx ty
+    if (const Value mv = Arg(args, 1); mv.IsObject()) {
+        const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) {
+            const double v = vm.ToNumber(vm.Get(mv, names[i]));
+            if (std::isfinite(v))
+                m[i] = v;
+        }
+    }
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return Value();
+    int box[4] = {0, 0, d->pixels->width, d->pixels->height};
+    if (Arg(args, 4).IsObject() && !InsideRect(vm, *d, args[4], box))
+        return Value();
+    const ChannelMix mix = ReadMix(vm, Arg(args, 2));
+    const bool plain = mix.Identity();
+    const int sw = s->pixels->width, sh = s->pixels->height;
+    const std::vector<uint32_t> source = ReadBlock(*s, 0, 0, sw, sh);
+    uint32_t* out = Pixels(*d);
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const double px = x + 0.5 - m[4], py = y + 0.5 - m[5];
+            const double u = (m[3] * px - m[2] * py) / det, v = (m[0] * py - m[1] * px) / det;
+            if (!(u >= 0 && v >= 0 && u < sw && v < sh))
+                continue;
+            uint32_t c = source[size_t(v) * sw + size_t(u)];
+            if (!plain)
+                c = mix.Apply(c);
+            const uint32_t sc = Premultiply(c, true);
+            uint32_t& p = out[size_t(y) * d->pixels->width + x];
+            const uint32_t keep = 255 - (sc >> 24);
+            uint32_t r = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                r |= std::min<uint32_t>(255, (sc >> shift & 255) + ((p >> shift & 255) * keep + 127) / 255) << shift;
+            p = d->transparent ? r : Premultiply(Unpremultiply(r), false);
+        }
+    Changed(*d);
     return Value();
 }
 
@@ -827,7 +897,7 @@ void InstallBitmapData(Object* bitmapData, Vm& vm)
                         {"copyPixels", CopyPixels}, {"copyChannel", CopyChannel}, {"floodFill", FloodFill},
                         {"scroll", Scroll}, {"colorTransform", ColorTransformPixels},
                         {"getColorBoundsRect", GetColorBoundsRect}, {"hitTest", HitTest}, {"threshold", Threshold},
-                        {"merge", Merge}, {"noise", Noise}});
+                        {"merge", Merge}, {"noise", Noise}, {"draw", Draw}});
     const struct { const char* name; double value; } channels[] = {
         {"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4}, {"ALPHA_CHANNEL", 8}};
     for (const auto& c : channels)

@@ -227,6 +227,20 @@ TEST(BitmapData6, MethodsWritePixels)
         {"a colour read back through a little alpha, rounded",
          NewBitmap("t", "4", "4", "true", "269488144") + Trace32("t", 0, 0) + TraceResult("t", "getPixel", {"0", "0"}),
          "269488144|1052688"},
+        {"draw: another bitmap moved by a matrix",
+         blue + red + Do("b", "draw", {"'a' get", "'tx' 5 'ty' 5 2 obj"}) + Trace32("b", 4, 4) + Trace32("b", 5, 5),
+         "-65536|-16776961"},
+        {"draw: scaled up, each pixel from the source pixel under its centre",
+         NewBitmap("g", "2", "2", "false", "-16711936") + Do("g", "setPixel32", {"1", "1", "-16777216"}) + white +
+             Do("w", "draw", {"'g' get", "'a' 2 'd' 2 2 obj"}) + Trace32("w", 1, 1) + Trace32("w", 2, 2) +
+             Trace32("w", 3, 3) + Trace32("w", 4, 4),
+         "-16711936|-16777216|-16777216|-1"},
+        {"draw: with a colour transform, and half-transparent over white",
+         blue + white + NewBitmap("h", "4", "4", "true", "-2130771968") +
+             Do("w", "draw", {"'a' get", "null", "'blueMultiplier' 0 'redOffset' 255 2 obj", "null", NewRect(0, 0, 5, 5)}) +
+             Do("w", "draw", {"'h' get", "'tx' 6 'ty' 6 2 obj"}) + Trace32("w", 0, 0) + Trace32("w", 5, 5) +
+             Trace32("w", 7, 7),
+         "-65536|-1|-32897"},
         {"noise: the same seed, the same pixels; within low and high, on the channels chosen",
          NewBitmap("n", "8", "8", "false") + NewBitmap("m", "8", "8", "false") + Do("n", "noise", {"7"}) +
              Do("m", "noise", {"7"}) + Method("n", "getPixel32", {"5", "6"}) + Method("m", "getPixel32", {"5", "6"}) + "eq trace " +
