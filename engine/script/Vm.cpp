@@ -529,7 +529,12 @@ Value Vm::Construct(const Value& constructor, Args& args)
     if (version < 7)
         Define(o, "constructor", Value(ctor));
     Value thisv(o);
+    constructRefused = false;
     Value r = Call(constructor, thisv, args, ctor->super);
+    if (ctor->native && constructRefused) {
+        constructRefused = false;
+        return Value();
+    }
     if (ctor->native && r.IsObject())
         return r; // built-ins that make their own kind of object (Array, Date, String ...)
     return thisv;

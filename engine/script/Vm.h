@@ -251,6 +251,8 @@ public:
     // Bitmaps scripts made (BitmapDataClass.cpp), under character ids the movie leaves free: the
     // player says which it uses.
     std::shared_ptr<void> bitmapStore;
+    // Set by a built-in constructor that turns its arguments down: `new` then gives undefined.
+    bool constructRefused = false;
     std::function<bool(uint16_t id)> characterIdTaken;
     std::map<std::pair<void*, std::string>, Object*> fieldObjects;
     // The Sound object's way to the player's sound (none: silent), and the Sound objects with a

@@ -390,10 +390,14 @@ bool DecodeBitmap(const BitmapCharacter& bitmap, RgbaImage& out)
     case BitmapCharacter::Kind::Lossless: return DecodeLossless(bitmap, out);
     case BitmapCharacter::Kind::Pixels: {
         const size_t count = size_t(std::max(0, bitmap.width)) * size_t(std::max(0, bitmap.height));
-        if (count == 0 || bitmap.data.size() != count * 4)
+        if (count == 0 || (!bitmap.data.empty() && bitmap.data.size() != count * 4))
             return false;
         out.width = bitmap.width;
         out.height = bitmap.height;
+        if (bitmap.data.empty()) {
+            out.pixels.assign(count, bitmap.fill);
+            return true;
+        }
         out.pixels.resize(count);
         std::memcpy(out.pixels.data(), bitmap.data.data(), count * 4);
         return true;

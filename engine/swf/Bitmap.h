@@ -21,6 +21,7 @@ struct BitmapCharacter {
     int width = 0, height = 0;        // lossless only; JPEG/PNG/GIF know their own size
     int colorTableSize = 0;           // number of colour table entries (stored value + 1)
     bool losslessAlpha = false;       // DefineBitsLossless2
+    uint32_t fill = 0;                // Pixels with no data yet: every pixel is this premultiplied colour
 };
 
 // Decoding refuses anything larger; the largest bitmap a Flash movie may hold.

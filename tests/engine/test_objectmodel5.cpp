@@ -184,7 +184,7 @@ TEST(BitmapData5, ScriptsMakeReadAndWritePixels)
         {"outside it reads 0 and writes nothing",
          make + "0 10 0 3 'b' get 'setPixel32' callm pop 0 -1 2 'b' get 'getPixel' callm trace 0 10 2 'b' get 'getPixel' callm trace",
          "0|0"},
-        {"too large a side makes no bitmap", "10 2881 2 'flash' get 'display' getm 'BitmapData' newm 'width' getm trace", "-1"},
+        {"too large a side makes no bitmap", "10 2881 2 'flash' get 'display' getm 'BitmapData' newm 'width' getm trace", "undefined"},
         {"disposed, it has no size", make + "0 'b' get 'dispose' callm pop 'b' get 'width' getm trace 'b' get 'rectangle' getm trace",
          "-1|-1"},
     };
