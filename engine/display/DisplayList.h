@@ -117,6 +117,8 @@ public:
     // A script's goto: the frames passed run their tags but not their scripts; the frame's own are queued.
     void ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& budget, Rgba* background);
     int FindLabel(const std::string& label) const; // 1-based, 0 when none
+    // The DoAction scripts of a frame (1-based), in their order.
+    std::vector<std::shared_ptr<const ActionBlock>> FrameScripts(int frame) const;
     std::shared_ptr<SpriteInstance> ChildByName(const std::string& name, bool caseSensitive = true) const;
     std::string NameOf(const SpriteInstance* child) const; // "" when it is not on this timeline
     std::shared_ptr<SpriteInstance> ParentSprite() const { return FParent.lock(); } // null for the root

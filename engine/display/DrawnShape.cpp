@@ -238,18 +238,19 @@ std::shared_ptr<const ShapeCharacter> DrawnShape::Shape() const
     }
     if (first)
         return FShape;
-    // Bounds: the edges' with their control points, and grown by half of each line's width.
+    // Bounds: the edges' with their control points, and grown by each line's whole width (not half,
+    // as defined shapes are): what getBounds reports for a drawing.
     Extent edges, all;
     const ShapeStyles* styles = &c->shape.styles;
-    double x = 0, y = 0, half = 0;
+    double x = 0, y = 0, grow = 0;
     for (const ShapeRecord& r : c->shape.records) {
         if (r.kind == ShapeRecord::Kind::StyleChange) {
             if (r.hasNewStyles) {
                 styles = &r.newStyles;
-                half = 0;
+                grow = 0;
             }
             if (r.hasLine)
-                half = r.line >= 1 && r.line <= styles->lines.size() ? styles->lines[r.line - 1].width / 2.0 : 0;
+                grow = r.line >= 1 && r.line <= styles->lines.size() ? styles->lines[r.line - 1].width : 0;
             if (r.hasMove) {
                 x = r.moveX;
                 y = r.moveY;
@@ -257,16 +258,16 @@ std::shared_ptr<const ShapeCharacter> DrawnShape::Shape() const
             continue;
         }
         edges.Add(x, y, 0);
-        all.Add(x, y, half);
+        all.Add(x, y, grow);
         x += r.dx;
         y += r.dy;
         edges.Add(x, y, 0);
-        all.Add(x, y, half);
+        all.Add(x, y, grow);
         if (r.kind == ShapeRecord::Kind::CurvedEdge) {
             x += r.anchorDx;
             y += r.anchorDy;
             edges.Add(x, y, 0);
-            all.Add(x, y, half);
+            all.Add(x, y, grow);
         }
     }
     c->edgeBounds = edges.ToRect();

@@ -26,6 +26,7 @@ public:
     int CurrentFrame() const override { return std::max(1, FSprite->CurrentFrame()); }
     int TotalFrames() const override { return std::max(1, FSprite->TotalFrames()); }
     int FindLabel(const std::string& label) const override { return FSprite->FindLabel(label); }
+    std::vector<std::shared_ptr<const ActionBlock>> FrameScripts(int frame) override { return FSprite->FrameScripts(frame); }
     bool Playing() const override { return FSprite->Playing(); }
     void SetPlaying(bool playing) override { FSprite->SetPlaying(playing); }
     void GotoFrame(int frame) override;

@@ -42,13 +42,21 @@ void SpriteInstance::ScriptGoto(int frame, Dictionary& dictionary, PlayBudget& b
     RunFrame(frame, dictionary, budget, background);
 }
 
+std::vector<std::shared_ptr<const ActionBlock>> SpriteInstance::FrameScripts(int frame) const
+{
+    std::vector<std::shared_ptr<const ActionBlock>> out;
+    if (frame < 1 || frame > TotalFrames())
+        return out;
+    for (const ControlTag& tag : FTimeline->frames[frame - 1].tags)
+        if (const auto* a = std::get_if<DoAction>(&tag); a && a->actions)
+            out.push_back(a->actions);
+    return out;
+}
+
 int SpriteInstance::FindLabel(const std::string& label) const
 {
-    for (size_t i = 0; i < FTimeline->frames.size(); ++i)
-        for (const std::string& l : FTimeline->frames[i].labels)
-            if (l == label)
-                return static_cast<int>(i) + 1;
-    // labels are matched without regard to case, as the player did
+    // labels are matched without regard to case, as the player did: the first that matches so, even
+    // where a later one matches exactly
     for (size_t i = 0; i < FTimeline->frames.size(); ++i)
         for (const std::string& l : FTimeline->frames[i].labels)
             if (SameName(l, label, false))

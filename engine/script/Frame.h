@@ -47,6 +47,9 @@ Value CreateTextField(Vm& vm, Object* self, Args& args);
 Value TimelineProperty(Vm& vm, ActionTimeline* t, int index);
 void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v);
 void GotoValue(Vm& vm, ActionTimeline* t, const Value& frame, bool play, int bias);
+// The timeline and frame (from 1) a goto's value names ("path:frame", a label or a number); null
+// when there is no such timeline or label.
+ActionTimeline* FrameOf(Vm& vm, ActionTimeline* t, const Value& v, int bias, int& frame);
 // flash.geom (GeomClasses.cpp): MovieClip.transform, and new Rectangles and Points.
 Value ClipTransform(Vm& vm, Object* self, Args& args);
 Value SetClipTransform(Vm& vm, Object* self, Args& args);

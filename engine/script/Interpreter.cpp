@@ -64,6 +64,7 @@ private:
     void PushValues(const ActionRecord& a);
     bool SpecialVariable(const std::string& name, Value& out);
     Value GetVariable(const std::string& name);
+    Object* WithHolder(const std::string& name);
     void SetVariable(const std::string& name, Value v);
     Object* ClipScope();
     ActionTimeline* TargetOf(const Value& v);
@@ -157,6 +158,21 @@ ActionTimeline* Interp::TargetOf(const Value& v)
     // a dotted path through variables ("a.b" where a holds a clip)
     Value r = GetVariable(path);
     return r.IsObject() ? vm.TimelineOf(r.object) : nullptr;
+}
+
+Object* Interp::WithHolder(const std::string& name)
+{
+    if (name.find_first_of(":/.") != std::string::npos)
+        return nullptr;
+    Value out;
+    if (SpecialVariable(name, out))
+        return nullptr;
+    // with blocks push their objects after the clip (frame scripts) or the locals (functions)
+    const size_t base = f.isFunction ? f.localsIndex : f.clipScope;
+    for (size_t i = f.scope.size(); i-- > base + 1;)
+        if (f.scope[i] && vm.Lookup(f.scope[i], name, out))
+            return f.scope[i];
+    return nullptr;
 }
 
 Value Interp::GetVariable(const std::string& name)
@@ -329,7 +345,19 @@ Outcome Interp::RunRange(size_t start, size_t end)
             }
             break;
         }
-        case ActionCall: Pop(); break;
+        case ActionCall: {
+            // the scripts of a frame run now, as that timeline's, its display list left as it is
+            int frame = 0;
+            ActionTimeline* t = FrameOf(vm, f.target, Pop(), 0, frame);
+            if (!t || frame < 1 || frame > t->TotalFrames() || vm.Depth() >= Limits::MaxCallDepth)
+                break;
+            ++vm.Depth();
+            struct Leave { int& d; ~Leave() { --d; } } leave{vm.Depth()};
+            for (const std::shared_ptr<const ActionBlock>& block : t->FrameScripts(frame))
+                if (vm.Run(block, *t).capped)
+                    vm.Fail("budget");
+            break;
+        }
 
         // Stack, registers, variables
         case ActionPush: PushValues(a); break;
@@ -542,6 +570,9 @@ Outcome Interp::RunRange(size_t start, size_t end)
             Args args = PopArgs();
             Value fn = GetVariable(name);
             Value self = f.isFunction && f.thisv.IsObject() ? Value(ClipScope()) : Timeline(f.target ? f.target : f.original);
+            // a function found on an object of a with block is called as that object's method
+            if (Object* holder = WithHolder(name))
+                self = Value(holder);
             Push(vm.Call(fn, self, args));
             break;
         }

@@ -383,29 +383,39 @@ void SetTimelineProperty(Vm& vm, ActionTimeline* t, int index, const Value& v)
         t->SetProperty(index, d);
 }
 
-void GotoValue(Vm& vm, ActionTimeline* t, const Value& v, bool play, int bias)
+ActionTimeline* FrameOf(Vm& vm, ActionTimeline* t, const Value& v, int bias, int& frame)
 {
+    frame = 0;
     if (!t)
-        return;
+        return nullptr;
     if (!v.IsString()) {
         const double n = vm.ToNumber(v);
-        if (std::isfinite(n))
-            GotoFrame(t, int(std::clamp(n, -1e9, 1e9)) + bias, play);
-        return;
+        if (!std::isfinite(n))
+            return nullptr;
+        frame = int(std::clamp(n, -1e9, 1e9)) + bias;
+        return t;
     }
-    std::string frame = v.string;
-    if (size_t cut = frame.rfind(':'); cut != std::string::npos) {
-        t = vm.ResolvePath(t, frame.substr(0, cut));
-        frame = frame.substr(cut + 1);
+    std::string name = v.string;
+    if (size_t cut = name.rfind(':'); cut != std::string::npos) {
+        t = vm.ResolvePath(t, name.substr(0, cut));
+        name = name.substr(cut + 1);
     }
     if (!t)
-        return;
+        return nullptr;
     char* end = nullptr;
-    const long n = std::strtol(frame.c_str(), &end, 10);
-    if (!frame.empty() && end && *end == '\0')
-        GotoFrame(t, int(std::clamp<long>(n, -1000000000L, 1000000000L)) + bias, play);
-    else if (int f = t->FindLabel(frame); f > 0)
-        GotoFrame(t, f, play);
+    const long n = std::strtol(name.c_str(), &end, 10);
+    if (!name.empty() && end && *end == '\0')
+        frame = int(std::clamp<long>(n, -1000000000L, 1000000000L)) + bias;
+    else if ((frame = t->FindLabel(name)) <= 0)
+        return nullptr;
+    return t;
+}
+
+void GotoValue(Vm& vm, ActionTimeline* t, const Value& v, bool play, int bias)
+{
+    int frame = 0;
+    if (ActionTimeline* to = FrameOf(vm, t, v, bias, frame))
+        GotoFrame(to, frame, play);
 }
 
 // The display properties of Flash 8 without an underscore, kept by the timeline under numbers

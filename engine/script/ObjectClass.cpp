@@ -173,6 +173,8 @@ void InstallObject(Vm& vm)
     // Built-ins hide their members from for-in and from deletion.
     for (auto& [k, p] : vm.objectProto->properties)
         p.flags = DontEnum | DontDelete;
+    // every object's last prototype stays put: neither replaced nor deleted
+    vm.Define(ctor, "prototype", Value(vm.objectProto), DontEnum | DontDelete | ReadOnly);
 }
 
 void InstallFunction(Vm& vm)

@@ -524,8 +524,10 @@ Value Vm::Construct(const Value& constructor, Args& args)
         return Value();
     Object* ctor = constructor.object;
     Value proto = GetProperty(ctor, "prototype");
-    Object* o = New(Object::Kind::Plain, proto.IsObject() ? proto.object : objectProto);
-    Define(o, "__constructor__", Value(ctor));
+    // no prototype object (a built-in method, or one set to a primitive): an object of no class
+    Object* o = New(Object::Kind::Plain, proto.IsObject() ? proto.object : nullptr);
+    if (version >= 6)
+        Define(o, "__constructor__", Value(ctor));
     if (version < 7)
         Define(o, "constructor", Value(ctor));
     Value thisv(o);

@@ -120,6 +120,8 @@ public:
     virtual uint16_t ExportedBitmap(const std::string& /*name*/, int& /*width*/, int& /*height*/) { return 0; }
     // hitTest's shape test: whether what the timeline shows covers a stage point (pixels).
     virtual bool ShapeHit(double /*x*/, double /*y*/) { return false; }
+    // The scripts of one of its frames (from 1), for the call action.
+    virtual std::vector<std::shared_ptr<const ActionBlock>> FrameScripts(int /*frame*/) { return {}; }
 };
 
 // What the machine asks of the player around it.
