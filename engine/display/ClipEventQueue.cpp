@@ -17,7 +17,11 @@ void SpriteInstance::QueueActions(const std::shared_ptr<const ActionBlock>& acti
         return;
     if (budget.actions->size() >= MaxScriptsPerFrame)
         return;
-    budget.actions->push_back(QueuedActions{FNesting == 0 ? std::weak_ptr<SpriteInstance>() : weak_from_this(), actions, init});
+    QueuedActions queued;
+    queued.sprite = FNesting == 0 ? std::weak_ptr<SpriteInstance>() : weak_from_this();
+    queued.actions = actions;
+    queued.init = init;
+    budget.actions->push_back(std::move(queued));
 }
 
 void SpriteInstance::QueueEvent(const std::shared_ptr<SpriteInstance>& clip, QueuedActions::Event event, PlayBudget& budget)

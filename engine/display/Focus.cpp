@@ -459,8 +459,9 @@ namespace {
 
 // The topmost button, clip acting as one, or selectable text field under a point (twips in `s`'s
 // coordinates).
-bool FocusTargetAt(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, double x, double y, const Dictionary& dictionary,
-                   std::shared_ptr<SpriteInstance>& sprite, bool& field, uint16_t& depth, int nesting)
+bool FocusTargetAt(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, double x, double y, const Linear& toStage,
+                   const Dictionary& dictionary, std::shared_ptr<SpriteInstance>& sprite, bool& field, uint16_t& depth,
+                   int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
@@ -468,7 +469,8 @@ bool FocusTargetAt(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, dou
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const DisplayObject& obj = it->second;
         double lx, ly;
-        if (!obj.visible || obj.clipDepth || !obj.character || !hit::Inverse(obj.matrix, x, y, lx, ly))
+        Linear inner;
+        if (!obj.visible || obj.clipDepth || !obj.character || !hit::IntoChild(obj.matrix, toStage, x, y, lx, ly, inner))
             continue;
         if (obj.character->kind == Character::Kind::EditText) {
             const auto& e = static_cast<const EditTextCharacter&>(*obj.character);
@@ -487,7 +489,7 @@ bool FocusTargetAt(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, dou
                 continue;
             const bool inside = obj.character->kind == Character::Kind::Button
                                     ? hit::InButtonHitArea(static_cast<const ButtonCharacter&>(*obj.character), lx, ly, dictionary, nesting)
-                                    : hit::InList(*obj.sprite, lx, ly, dictionary, nesting + 1);
+                                    : hit::InList(*obj.sprite, lx, ly, inner, dictionary, nesting + 1);
             if (inside) {
                 sprite = obj.sprite;
                 field = false;
@@ -495,7 +497,7 @@ bool FocusTargetAt(script::Vm& vm, const std::shared_ptr<SpriteInstance>& s, dou
             }
             continue;
         }
-        if (FocusTargetAt(vm, obj.sprite, lx, ly, dictionary, sprite, field, depth, nesting + 1))
+        if (FocusTargetAt(vm, obj.sprite, lx, ly, inner, dictionary, sprite, field, depth, nesting + 1))
             return true;
     }
     return false;
@@ -510,7 +512,7 @@ bool Player::FocusByClick(double x, double y)
     bool field = false;
     uint16_t depth = 0;
     FocusTarget to;
-    if (FocusTargetAt(*FVm, FRootHolder, tx, ty, FDictionary, sprite, field, depth, 0)) {
+    if (FocusTargetAt(*FVm, FRootHolder, tx, ty, Linear{}, FDictionary, sprite, field, depth, 0)) {
         to.sprite = sprite;
         to.field = field;
         to.depth = depth;

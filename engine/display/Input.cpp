@@ -34,6 +34,24 @@ bool Inverse(const Matrix& m, double x, double y, double& lx, double& ly)
     return true;
 }
 
+bool IntoChild(const Matrix& m, const Linear& parent, double x, double y, double& lx, double& ly, Linear& child)
+{
+    child = Concat(m, parent);
+    double ux = 0, uy = 0;
+    const double pdet = parent.a * parent.d - parent.b * parent.c;
+    if (pdet == 0 || !PlacedTwips(m, parent, Linear{}, ux, uy))
+        return Inverse(m, x, y, lx, ly);
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0)
+        return false;
+    // the rounded translation back in the parent's twips
+    const double tx = (parent.d * ux - parent.c * uy) / pdet, ty = (parent.a * uy - parent.b * ux) / pdet;
+    const double dx = x - tx, dy = y - ty;
+    lx = (m.d * dx - m.c * dy) / det;
+    ly = (-m.b * dx + m.a * dy) / det;
+    return true;
+}
+
 bool InRect(const Rect& r, double x, double y) { return x >= r.xMin && x <= r.xMax && y >= r.yMin && y <= r.yMax; }
 
 bool InCharacter(const Character& c, double x, double y, const Dictionary& dictionary, int nesting);
@@ -127,8 +145,8 @@ bool InButtonHitArea(const ButtonCharacter& b, double x, double y, const Diction
     return false;
 }
 
-// Whether anything a timeline shows covers a point in its coordinates.
-bool InList(const SpriteInstance& s, double x, double y, const Dictionary& dictionary, int nesting)
+bool InList(const SpriteInstance& s, double x, double y, const Linear& toStage, const Dictionary& dictionary,
+            int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
@@ -136,13 +154,14 @@ bool InList(const SpriteInstance& s, double x, double y, const Dictionary& dicti
         return true;
     for (const auto& [depth, obj] : s.List()) {
         double lx, ly;
-        if (!obj.visible || obj.clipDepth || !obj.character || !Inverse(obj.matrix, x, y, lx, ly))
+        Linear inner;
+        if (!obj.visible || obj.clipDepth || !obj.character || !IntoChild(obj.matrix, toStage, x, y, lx, ly, inner))
             continue;
         if (obj.character->kind == Character::Kind::Button) {
             if (InButtonHitArea(static_cast<const ButtonCharacter&>(*obj.character), lx, ly, dictionary, nesting))
                 return true;
         } else if (obj.sprite) {
-            if (InList(*obj.sprite, lx, ly, dictionary, nesting + 1))
+            if (InList(*obj.sprite, lx, ly, inner, dictionary, nesting + 1))
                 return true;
         } else if (InCharacter(*obj.character, lx, ly, dictionary, nesting)) {
             return true;
@@ -186,7 +205,7 @@ bool ActsAsButton(script::Vm& vm, const DisplayObject& obj)
 
 // The topmost button or clip acting as one under a point (twips in `s`'s coordinates).
 std::shared_ptr<SpriteInstance> FindTarget(script::Vm& vm, const SpriteInstance& s, double x, double y,
-                                           const Dictionary& dictionary, int nesting)
+                                           const Linear& toStage, const Dictionary& dictionary, int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
         return nullptr;
@@ -194,19 +213,21 @@ std::shared_ptr<SpriteInstance> FindTarget(script::Vm& vm, const SpriteInstance&
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const DisplayObject& obj = it->second;
         double lx, ly;
-        if (!obj.visible || obj.clipDepth || !obj.sprite || !obj.character || !Inverse(obj.matrix, x, y, lx, ly))
+        Linear inner;
+        if (!obj.visible || obj.clipDepth || !obj.sprite || !obj.character ||
+            !IntoChild(obj.matrix, toStage, x, y, lx, ly, inner))
             continue;
         if (ActsAsButton(vm, obj)) {
             if (IsFalse(vm, obj.sprite->ScriptObject(), "enabled"))
                 continue;
             const bool inside = obj.character->kind == Character::Kind::Button
                                     ? InButtonHitArea(static_cast<const ButtonCharacter&>(*obj.character), lx, ly, dictionary, nesting)
-                                    : InList(*obj.sprite, lx, ly, dictionary, nesting + 1);
+                                    : InList(*obj.sprite, lx, ly, inner, dictionary, nesting + 1);
             if (inside)
                 return obj.sprite;
             continue;
         }
-        if (auto found = FindTarget(vm, *obj.sprite, lx, ly, dictionary, nesting + 1))
+        if (auto found = FindTarget(vm, *obj.sprite, lx, ly, inner, dictionary, nesting + 1))
             return found;
     }
     return nullptr;
@@ -339,7 +360,7 @@ void ButtonEvent(const std::shared_ptr<SpriteInstance>& sprite, uint16_t conditi
 void Player::HoverChange(std::vector<EventCall>& calls)
 {
     const double tx = FMouseX * 20 + FMovie->stage.xMin, ty = FMouseY * 20 + FMovie->stage.yMin;
-    std::shared_ptr<SpriteInstance> target = FindTarget(*FVm, FRoot, tx, ty, FDictionary, 0);
+    std::shared_ptr<SpriteInstance> target = FindTarget(*FVm, FRoot, tx, ty, Linear{}, FDictionary, 0);
     std::shared_ptr<SpriteInstance> hovered = FHovered.lock(), pressed = FPressed.lock();
     std::vector<std::pair<std::shared_ptr<SpriteInstance>, std::shared_ptr<const ActionBlock>>> actions;
     std::vector<std::pair<std::shared_ptr<SpriteInstance>, const char*>> handlers;
@@ -577,8 +598,8 @@ void Player::PressFocused()
 namespace {
 
 // The clip holding the topmost shape under a point (twips in `s`'s space), leaving out `skip`.
-SpriteInstance* DropTargetAt(SpriteInstance& s, double x, double y, const SpriteInstance* skip, const Dictionary& dictionary,
-                             int nesting)
+SpriteInstance* DropTargetAt(SpriteInstance& s, double x, double y, const Linear& toStage, const SpriteInstance* skip,
+                             const Dictionary& dictionary, int nesting)
 {
     if (nesting > PlayLimits::MaxNesting)
         return nullptr;
@@ -586,10 +607,12 @@ SpriteInstance* DropTargetAt(SpriteInstance& s, double x, double y, const Sprite
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const DisplayObject& obj = it->second;
         double lx, ly;
-        if (!obj.visible || obj.clipDepth || !obj.character || obj.sprite.get() == skip || !Inverse(obj.matrix, x, y, lx, ly))
+        Linear inner;
+        if (!obj.visible || obj.clipDepth || !obj.character || obj.sprite.get() == skip ||
+            !IntoChild(obj.matrix, toStage, x, y, lx, ly, inner))
             continue;
         if (obj.sprite) {
-            if (SpriteInstance* found = DropTargetAt(*obj.sprite, lx, ly, skip, dictionary, nesting + 1))
+            if (SpriteInstance* found = DropTargetAt(*obj.sprite, lx, ly, inner, skip, dictionary, nesting + 1))
                 return found;
         } else if (InCharacter(*obj.character, lx, ly, dictionary, nesting)) {
             return &s;
@@ -610,7 +633,7 @@ void Player::StopDrag()
     input.dropTargetOf = clip.get();
     input.dropTarget.clear();
     const double tx = FMouseX * 20 + FMovie->stage.xMin, ty = FMouseY * 20 + FMovie->stage.yMin;
-    SpriteInstance* target = DropTargetAt(FRoot, tx, ty, clip.get(), FDictionary, 0);
+    SpriteInstance* target = DropTargetAt(FRoot, tx, ty, Linear{}, clip.get(), FDictionary, 0);
     // a slash path, as _droptarget gives it; the stage itself is no target
     for (int guard = 0; target && target != &FRoot && guard <= PlayLimits::MaxNesting; ++guard) {
         std::shared_ptr<SpriteInstance> parent = target->ParentSprite();

@@ -285,11 +285,21 @@ uint16_t SpriteTimeline::ExportedBitmap(const std::string& name, int& width, int
 
 namespace {
 
-// A point (twips) in the space under m, in place; false when m squashes everything flat.
-bool Unmap(const Matrix& m, double& x, double& y) { return hit::Inverse(m, x, y, x, y); }
+// A point (twips) taken in place into the space of a child placed by m, where drawing puts it;
+// toStage, the parent's linear part to the stage, becomes the child's. False when m squashes
+// everything flat.
+bool Unmap(const Matrix& m, Linear& toStage, double& x, double& y)
+{
+    Linear inner;
+    if (!hit::IntoChild(m, toStage, x, y, x, y, inner))
+        return false;
+    toStage = inner;
+    return true;
+}
 
 // Whether the drawing or a shape of the timeline covers a point in its twips.
-bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting, const Dictionary& dictionary)
+bool CoversPoint(const SpriteInstance& s, double x, double y, const Linear& toStage, int nesting,
+                 const Dictionary& dictionary)
 {
     if (nesting > PlayLimits::MaxNesting)
         return false;
@@ -297,10 +307,11 @@ bool CoversPoint(const SpriteInstance& s, double x, double y, int nesting, const
         return true;
     for (const auto& [depth, obj] : s.List()) {
         double lx = x, ly = y;
-        if (!obj.visible || obj.clipDepth || !obj.character || !Unmap(obj.matrix, lx, ly))
+        Linear inner = toStage;
+        if (!obj.visible || obj.clipDepth || !obj.character || !Unmap(obj.matrix, inner, lx, ly))
             continue;
         if (obj.sprite) {
-            if (CoversPoint(*obj.sprite, lx, ly, nesting + 1, dictionary))
+            if (CoversPoint(*obj.sprite, lx, ly, inner, nesting + 1, dictionary))
                 return true;
         } else if (obj.character->kind == Character::Kind::Shape || obj.character->kind == Character::Kind::Text) {
             if (hit::InCharacter(*obj.character, lx, ly, dictionary, nesting))
@@ -327,10 +338,11 @@ bool SpriteTimeline::ShapeHit(double x, double y)
         s = parent.get();
     }
     double lx = x * 20, ly = y * 20;
+    Linear toStage;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (!Unmap(**it, lx, ly))
+        if (!Unmap(**it, toStage, lx, ly))
             return false;
-    return CoversPoint(*FSprite, lx, ly, 0, FSession.Characters());
+    return CoversPoint(*FSprite, lx, ly, toStage, 0, FSession.Characters());
 }
 
 } // namespace swf

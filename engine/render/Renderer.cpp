@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/display/DrawnShape.h"
+#include "engine/display/Placement.h"
 #include "engine/render/BitmapCache.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/DerivedShape.h"
@@ -48,31 +49,21 @@ struct Context {
     LayerCache* layers = nullptr;         // set when sample passes share their layers
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
     QTransform stage{};                   // stage twips to this canvas, for masks set by scripts
-    QRect picture;                        // the whole picture when the canvas holds a band of it
+    QRect picture{};                      // the whole picture when the canvas holds a band of it
 };
 
-// A child's transform to the canvas inside a parent placed by parent. A player keeps the
-// translation of every concatenated matrix in whole twips, so a child of a scaled parent moves
-// to the nearest twip of the parent's space; the edges of a scaled tiling meet or overlap there
-// as they do in the player. The rounding is taken relative to the parent's own translation, so
-// what the canvas adds (the stage's origin, a sample offset, a layer's corner) is kept as it is.
+// A child's transform to the canvas inside a parent placed by parent, its translation on whole
+// twips of the stage as the mouse finds it. The rounding is taken relative to the parent's own
+// translation, so what the canvas adds (the stage's origin, a sample offset, a layer's corner) is
+// kept as it is.
 QTransform Placed(const Context& ctx, const Matrix& child, const QTransform& parent)
 {
     const QTransform& s = ctx.stage; // twips to canvas pixels: its linear part
-    const double det = s.m11() * s.m22() - s.m12() * s.m21();
-    QTransform m = ToQt(child) * parent;
-    if (!(det != 0) || !std::isfinite(det) || (child.tx == 0 && child.ty == 0))
+    const QTransform m = ToQt(child) * parent;
+    double ux = 0, uy = 0;
+    if (!PlacedTwips(child, {parent.m11(), parent.m12(), parent.m21(), parent.m22()},
+                     {s.m11(), s.m12(), s.m21(), s.m22()}, ux, uy))
         return m;
-    // the child's translation carried into the parent's space, in twips there
-    const double px = child.tx * parent.m11() + child.ty * parent.m21();
-    const double py = child.tx * parent.m12() + child.ty * parent.m22();
-    double ux = (px * s.m22() - py * s.m21()) / det, uy = (py * s.m11() - px * s.m12()) / det;
-    if (!std::isfinite(ux) || !std::isfinite(uy) || std::abs(ux) > 1e12 || std::abs(uy) > 1e12)
-        return m;
-    // on a fine grid first, so the float noise of the pixel scale cannot tip an exact half
-    constexpr double Grid = 65536;
-    ux = std::floor(std::round(ux * Grid) / Grid + 0.5);
-    uy = std::floor(std::round(uy * Grid) / Grid + 0.5);
     return QTransform(m.m11(), m.m12(), m.m21(), m.m22(), parent.dx() + ux * s.m11() + uy * s.m21(),
                       parent.dy() + ux * s.m12() + uy * s.m22());
 }

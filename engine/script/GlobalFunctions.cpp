@@ -246,17 +246,29 @@ void ForEachNativeName(Vm& vm, const Value& list, F&& f)
     }
 }
 
-// ASSetNative(object, table, names, first index): the built-ins of a table as methods of an object.
-Value AsSetNative(Vm& vm, Object*, Args& args)
+// The arguments of ASSetNative and ASSetNativeAccessor, (object, table, names, first index): f is
+// called with the object, a table entry's arguments for index first + n, and each name with its n.
+// Nothing is called without an object or a list of names.
+template <class F>
+void ForEachNativeOf(Vm& vm, Args& args, F&& f)
 {
     const Value target = Arg(args, 0);
     if (!target.IsObject() || args.size() < 3)
-        return Value();
+        return;
     const Value table = Arg(args, 1);
     const double first = args.size() > 3 ? vm.ToNumber(args[3]) : 0;
     ForEachNativeName(vm, args[2], [&](const std::string& name, int n) {
-        Args pair{table, Value(first + n)};
-        vm.Define(target.object, name, AsNative(vm, nullptr, pair), 0);
+        const auto entry = [&](int index) { return Args{table, Value(first + index)}; };
+        f(target.object, entry, name, n);
+    });
+}
+
+// ASSetNative(object, table, names, first index): the built-ins of a table as methods of an object.
+Value AsSetNative(Vm& vm, Object*, Args& args)
+{
+    ForEachNativeOf(vm, args, [&](Object* target, const auto& entry, const std::string& name, int n) {
+        Args pair = entry(n);
+        vm.Define(target, name, AsNative(vm, nullptr, pair), 0);
     });
     return Value();
 }
@@ -265,20 +277,15 @@ Value AsSetNative(Vm& vm, Object*, Args& args)
 // the table's built-ins; names whose getter the engine does not have are left alone.
 Value AsSetNativeAccessor(Vm& vm, Object*, Args& args)
 {
-    const Value target = Arg(args, 0);
-    if (!target.IsObject() || args.size() < 3)
-        return Value();
-    const Value table = Arg(args, 1);
-    const double first = args.size() > 3 ? vm.ToNumber(args[3]) : 0;
-    ForEachNativeName(vm, args[2], [&](const std::string& name, int n) {
-        Args get{table, Value(first + 2 * n)}, set{table, Value(first + 2 * n + 1)};
+    ForEachNativeOf(vm, args, [&](Object* target, const auto& entry, const std::string& name, int n) {
+        Args get = entry(2 * n), set = entry(2 * n + 1);
         const Value getter = AsNative(vm, nullptr, get), setter = AsNative(vm, nullptr, set);
         if (!getter.IsObject() || !getter.object->IsCallable())
             return;
-        Property& p = target.object->properties[vm.Key(name)];
+        Property& p = target->properties[vm.Key(name)];
         if (p.name.empty()) {
             p.name = name;
-            p.order = target.object->nextOrder++;
+            p.order = target->nextOrder++;
         }
         p.value = Value();
         p.getter = getter.object;

@@ -674,7 +674,7 @@ Outcome Interp::RunRange(size_t start, size_t end)
         case ActionReturn:
             f.result = Pop();
             return Outcome{Outcome::Return, 0};
-        case ActionThrow: vm.Throw(Pop());
+        case ActionThrow: vm.Throw(Pop()); break;
 
         // Branches and blocks
         case ActionJump: branchTo(a.target); break;

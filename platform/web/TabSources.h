@@ -11,7 +11,7 @@
 
 struct TBrowserTab {
     QString Url, Title;
-    QString DebuggerUrl;   // the tab's DevTools WebSocket, where it has one
+    QString DebuggerUrl{}; // the tab's DevTools WebSocket, where it has one
 };
 
 class TTabSource {

@@ -43,8 +43,9 @@ TEST(AppFolders, WritabilityIsTriedNotGuessed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_FALSE(CanWriteIn(file.fileName())) << "a file is no folder";
-    if (QFileInfo("/proc/self").isDir())
+    if (QFileInfo("/proc/self").isDir()) {
         EXPECT_FALSE(CanWriteIn("/proc/self")) << "a folder nobody can make files in, root included";
+    }
 }
 
 // A copy whose folder cannot be written: its databases are made in the data folder from the

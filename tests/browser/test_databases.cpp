@@ -278,7 +278,7 @@ TEST_F(CompactTest, KeepsEveryRowAndShrinksTheFile)
 TEST_F(CompactTest, LeftoverTemporaryFilesDoNotBlock)
 {
     const QStringList before = Rows();
-    for (const QString& name : {"Thumb.mdb.compact-AAAAAA", "Thumb.mdb.compact-stale"}) {
+    for (const QString& name : {QStringLiteral("Thumb.mdb.compact-AAAAAA"), QStringLiteral("Thumb.mdb.compact-stale")}) {
         QFile f(dir.filePath("Database/" + name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half a copy from a crashed run");

@@ -148,7 +148,7 @@ TEST_F(LocationTest, EveryCaptionShowsWholeAtTheDefaultAndALargerFont)
 TEST_F(LocationTest, RefusalNamesTheTextAndKeepsTheDialogOpen)
 {
     auto dialog = Dialog();
-    for (const QString text : {QString("ftp://example.com/a.swf"), root + "/missing", QString()}) {
+    for (const QString& text : {QString("ftp://example.com/a.swf"), root + "/missing", QString()}) {
         SCOPED_TRACE(text.toStdString());
         dialog->cbLocation->setEditText(text);
         TSeenBox seen;

@@ -74,8 +74,9 @@ TEST_F(MainWindowTest, LayoutHoldsTheNamedComponents)
         auto* w = window->findChild<QWidget*>(n.name);
         ASSERT_NE(w, nullptr) << n.name;
         EXPECT_EQ(w->accessibleDescription(), n.name);
-        if (n.accessible)
+        if (n.accessible) {
             EXPECT_EQ(w->accessibleName(), n.accessible) << n.name;
+        }
     }
     // The speed buttons' captions.
     const std::pair<const char*, const char*> captions[] = {

@@ -484,8 +484,9 @@ TEST_F(NavigationTest, HistoryAndUpKeys)
         const QString typed = window->cbPath->currentText();
         QTest::keyClick(target, Qt::Key(step.key), step.modifiers);
         EXPECT_EQ(window->FListing.FCurrentPIDL, IdListOfPath(step.listed));
-        if (step.inPathBox && step.key == Qt::Key_Backspace)
+        if (step.inPathBox && step.key == Qt::Key_Backspace) {
             EXPECT_EQ(window->cbPath->currentText(), typed.left(typed.size() - 1));
+        }
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }

@@ -137,8 +137,9 @@ void Write(const QString& path, qint64 size, const QDateTime& time = QDateTime()
 {
     const int fd = ::open(EncodeFileName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    if (size > 0)
+    if (size > 0) {
         ASSERT_EQ(::ftruncate(fd, size), 0);
+    }
     ::close(fd);
     if (time.isValid()) {
         const qint64 s = time.toSecsSinceEpoch();

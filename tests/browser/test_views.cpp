@@ -125,8 +125,9 @@ TEST_F(ViewTest, EveryModeItemSetsTheModeAndItsThreeMarks)
                 EXPECT_EQ(window->ListView->viewMode(), look.viewMode);
                 EXPECT_EQ(window->ListView->flow(), look.flow);
                 EXPECT_EQ(window->ListView->gridSize().width(), look.gridWidth);
-                if (look.gridHeight)
+                if (look.gridHeight) {
                     EXPECT_EQ(window->ListView->gridSize().height(), look.gridHeight);
+                }
                 EXPECT_EQ(window->ListView->iconSize(), QSize(look.icon, look.icon));
             }
         }

@@ -114,9 +114,9 @@ struct FakePrinters : TPrinterServices {
 struct PromptAnswer {
     QMessageBox::StandardButton button;
     int shown = 0;
-    QString text, caption;
+    QString text{}, caption{};
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButtons buttons{};
 
     void Arm()
     {
@@ -256,8 +256,9 @@ TEST_F(PrintTest, CommandPathsThatPrintNothing)
         EXPECT_EQ(printers.printDialogs, c.dialogs);
         EXPECT_EQ(answer.shown, c.prompts);
         EXPECT_EQ(PrintForms(), 0);
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_TRUE(WaitUntil([this] { return control.Playing(); }, 2000)) << "plays on afterwards";
+        }
     }
     EXPECT_EQ(printers.toolsStarted, 0) << "\"No\" starts nothing";
 }
@@ -322,8 +323,9 @@ TEST_F(PrintTest, WithoutPrinterOrSettingsToolYesPrintsToAPdfFile)
         EXPECT_EQ(answer.shown, 1);
         EXPECT_EQ(printers.pdfOffers, c.offers);
         EXPECT_EQ(form != nullptr, c.printed);
-        if (c.offers)
+        if (c.offers) {
             EXPECT_TRUE(printers.pdfSuggested.endsWith("/frames.pdf")) << printers.pdfSuggested.toStdString();
+        }
         bool finished = false;
         if (form) {
             EXPECT_EQ(form->PrinterUsed().outputFileName(), printers.pdfFile);

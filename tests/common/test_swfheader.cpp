@@ -375,8 +375,9 @@ TEST_F(SwfHeaderTest, MovieProblemSaysWhatIsWrong)
             EXPECT_EQ(said.rfind(c.name + c.problem, 0), 0u) << said;
         else
             EXPECT_EQ(said, c.name + c.problem);
-        if (c.prefixOnly)
+        if (c.prefixOnly) {
             EXPECT_NE(said.find(" of " + whole + " bytes"), std::string::npos) << said;
+        }
     }
     EXPECT_EQ(MovieProblem(dir / "gone.swf"), "gone.swf does not exist");
     fs::create_directory(dir / "folder.swf");

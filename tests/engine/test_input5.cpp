@@ -1,5 +1,6 @@
 // Input fields too narrow for their lines scroll sideways to keep the caret in sight, and clicks
 // land on the characters as they are shown.
+#include "tests/support/HitMovies.h"
 #include "tests/support/PlayerScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/SquareFontField.h"
@@ -180,23 +181,10 @@ Bytes TextHitMovie(bool asClip)
 {
     Bytes tags = StaticTextTags();
     if (asClip) {
-        Bytes sprite = swftest::Place(1, 1);
-        swftest::PutBytes(sprite, swftest::Tag(1, {}));
-        swftest::PutBytes(tags, swftest::Tag(39, swftest::DefineSpriteBody(21, 1, sprite)));
-        swftest::Place2 place;
-        place.depth = 1;
-        place.characterId = 21;
-        place.name = "c";
-        swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(place)));
+        swftest::PutBytes(tags, swftest::ClipCTags(21, 1));
         swftest::PutBytes(tags, swftest::ScriptTokens("'c' get 'onPress' fn:f 'f' get setm"));
     } else {
-        Bytes b = swftest::DefineButtonBody(20, 1, {{0x09, 1, 1, {}, {}}});
-        b.pop_back(); // its empty action list
-        ActionBuilder click;
-        click.PushString("button").Op(swftest::aTrace);
-        swftest::PutBytes(b, click.Finish());
-        swftest::PutBytes(tags, swftest::Tag(7, b));
-        swftest::PutBytes(tags, swftest::Place(1, 20));
+        swftest::PutBytes(tags, swftest::TracingButtonTags(20, 1));
     }
     return tags;
 }
@@ -226,12 +214,8 @@ TEST(StaticTextHits, TheGlyphsAreHitNotTheGapsBetweenThem)
         EXPECT_EQ(swftest::Traces(button), c.shape ? "button" : "") << c.name;
 
         Bytes tags = TextHitMovie(true);
-        for (bool shapeFlag : {true, false}) {
-            ActionBuilder a;
-            a.PushBool(shapeFlag).PushInt(c.y).PushInt(c.x).PushInt(3).PushString("c").Op(swftest::aGetVariable);
-            a.PushString("hitTest").Op(swftest::aCallMethod).Op(swftest::aTrace);
-            swftest::PutBytes(tags, swftest::Tag(12, a.Finish()));
-        }
+        for (bool shapeFlag : {true, false})
+            swftest::PutBytes(tags, swftest::HitTestScript(c.x, c.y, shapeFlag));
         Player clip(swftest::Movie(tags, 6));
         EXPECT_EQ(swftest::Traces(clip), std::string(c.shape ? "true" : "false") + "|" + (c.box ? "true" : "false")) << c.name;
         clip.MouseMove(c.x, c.y);

@@ -2,6 +2,7 @@
 // presses of buttons and clips, text field listeners, double clicks on words and a field that
 // scrolls to its caret.
 #include "engine/swf/ButtonRecords.h"
+#include "tests/support/HitMovies.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/PlayerScripts.h"
 #include "tests/support/SquareFontField.h"
@@ -16,6 +17,7 @@ using namespace swf;
 using swftest::ActionBuilder;
 using swftest::Bytes;
 using swftest::Concat;
+using swftest::HitTestScript;
 using swftest::SetHandler;
 using swftest::Traces;
 using swftest::Type;
@@ -69,35 +71,14 @@ Bytes HitMovieTags(Outline outline, bool asClip)
 {
     Bytes tags = OutlineShape(1, outline);
     if (asClip) {
-        swftest::PutBytes(tags, swftest::Tag(39, swftest::DefineSpriteBody(21, 1, Concat({swftest::Place(1, 1),
-                                                                                    swftest::Tag(1, {})}))));
-        swftest::Place2 place;
-        place.depth = 1;
-        place.characterId = 21;
-        place.name = "c";
-        swftest::PutBytes(tags, swftest::Tag(26, swftest::PlaceObject2Body(place)));
+        swftest::PutBytes(tags, swftest::ClipCTags(21, 1));
         ActionBuilder a;
         SetHandler(a, "c", "onPress", TraceBody("clip"));
         swftest::PutBytes(tags, swftest::Tag(12, a.Finish()));
     } else {
-        Bytes b = swftest::DefineButtonBody(20, 1, {{0x09, 1, 1, {}, {}}});
-        b.pop_back(); // its empty action list
-        ActionBuilder click;
-        click.PushString("button").Op(swftest::aTrace);
-        swftest::PutBytes(b, click.Finish());
-        swftest::PutBytes(tags, swftest::Tag(7, b));
-        swftest::PutBytes(tags, swftest::Place(1, 20));
+        swftest::PutBytes(tags, swftest::TracingButtonTags(20, 1));
     }
     return tags;
-}
-
-// trace(c.hitTest(x, y, shapeFlag)) run as a frame script of its own.
-Bytes HitTestScript(int x, int y, bool shapeFlag)
-{
-    ActionBuilder a;
-    a.PushBool(shapeFlag).PushInt(y).PushInt(x).PushInt(3).PushString("c").Op(swftest::aGetVariable);
-    a.PushString("hitTest").Op(swftest::aCallMethod).Op(swftest::aTrace);
-    return swftest::Tag(12, a.Finish());
 }
 
 void Click(Player& p, double x, double y)

@@ -112,8 +112,9 @@ TEST(Strokes4, CurvesAreCutIntoPiecesByHowFarTheyStray)
             // on the curve, and the cuts of this symmetric curve mirror each other about its middle
             const double s = e.x / 40;
             EXPECT_NEAR(e.y, 4 * c.stray * s * (1 - s), 1e-9) << c.what << " piece " << i;
-            if (i < c.pieces)
+            if (i < c.pieces) {
                 EXPECT_NEAR(e.x + flat.elementAt(c.pieces - i).x, 40, 1e-9) << c.what << " piece " << i;
+            }
         }
         const QPainterPath::Element last = flat.elementAt(flat.elementCount() - 1);
         EXPECT_EQ(QPointF(last.x, last.y), QPointF(40, 30)) << c.what;

@@ -80,7 +80,8 @@ TEST(TextRender3, MarkupDeviceTextSitsOneDescentHigherWithTheSameLinePitch)
         ASSERT_EQ(html.size(), c.lines) << c.name;
         // Noto Sans at 29 px descends 8.5 px: 8 whole pixels higher
         EXPECT_EQ(html[0], plain[0] - 8) << c.name;
-        if (c.lines == 2)
+        if (c.lines == 2) {
             EXPECT_EQ(html[1] - html[0], plain[1] - plain[0]) << c.name;
+        }
     }
 }

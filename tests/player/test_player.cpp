@@ -178,8 +178,9 @@ TEST_F(PlayerTest, MenuItemsCarryTheirCaptionsKeysAndMarks)
         EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.key)));
         EXPECT_EQ(action->isCheckable(), item.check >= 0);
-        if (item.check >= 0)
+        if (item.check >= 0) {
             EXPECT_EQ(action->isChecked(), item.check == 1);
+        }
         EXPECT_TRUE(action->isEnabled());
     }
     QStringList menus;
@@ -272,8 +273,9 @@ TEST_F(PlayerTest, DamagedMoviesSayWhatIsWrongAndTheWindowStays)
         EXPECT_EQ(errors, QStringList{c.said});
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->Flash->Movie(), c.plays ? path : QString());
-        if (!c.plays)
+        if (!c.plays) {
             EXPECT_EQ(window->size(), QSize(487, 416)) << "the window keeps its size";
+        }
 
         // Then a whole movie opens and plays in the same window.
         window->OpenDialog1 = [&](QWidget*) { return Str(movie300); };

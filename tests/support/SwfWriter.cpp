@@ -165,10 +165,11 @@ Bytes LzmaForZws(const Bytes& body, uint32_t& dataLength)
     out.resize(out.size() - ls.avail_out);
     lzma_end(&ls);
     // "alone" layout: 5 property bytes, 8 size bytes, stream.
-    Bytes result(out.begin(), out.begin() + 5);
-    result.insert(result.end(), out.begin() + 13, out.end());
-    dataLength = uint32_t(out.size() - 13);
-    return result;
+    if (out.size() < 13)
+        throw std::runtime_error("lzma encoding gave no header");
+    out.erase(out.begin() + 5, out.begin() + 13);
+    dataLength = uint32_t(out.size() - 5);
+    return out;
 }
 
 }  // namespace

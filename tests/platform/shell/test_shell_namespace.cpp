@@ -150,8 +150,9 @@ TEST(ShellNamespace, AttributesOrderAndNames)
     EXPECT_EQ(attributes("file10.txt"), FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(attributes(".hidden"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(attributes("dangling") & ~FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_SYSTEM);
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         EXPECT_EQ(attributes("readonly"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+    }
     EXPECT_EQ(folder->GetAttributesOf(TItemIdList::Of("folder10"), SFGAO_FOLDER), SFGAO_FOLDER);
     EXPECT_EQ(folder->GetAttributesOf(TItemIdList::Of("dangling"), SFGAO_FOLDER), 0u);
 
