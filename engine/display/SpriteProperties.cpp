@@ -114,7 +114,12 @@ void SpriteTimeline::SetProperty(int index, double value)
         }
         break;
     }
-    case 6: obj->colorTransform.aMul = int16_t(std::clamp(value * 256 / 100, -32768.0, 32767.0)); break;
+    case 6: {
+        // the 16-bit multiplier: a value past its range becomes the lowest (fully transparent)
+        const double m = std::trunc(value * 256 / 100);
+        obj->colorTransform.aMul = m < -32768 || m > 32767 ? int16_t(-32768) : int16_t(m);
+        break;
+    }
     case 7: obj->visible = value != 0; break;
     case 8: case 9: {
         double b[4];

@@ -96,6 +96,9 @@ double StringToNumber(const std::string& str, int version)
         return *s == '-' ? -d : d;
     }
     const double d = std::strtod(s, &end);
+    // an exponent mark without digits ends a number as if it were not there ("2e", "-56e+")
+    if (end != s && (*end == 'e' || *end == 'E'))
+        end += end[1] == '+' || end[1] == '-' ? 2 : 1;
     // blanks may lead but not trail; "inf", "nan" and words are not numbers here
     if (end == s || *end != '\0' || (s[0] != '-' && s[0] != '+' && s[0] != '.' && (s[0] < '0' || s[0] > '9')))
         return invalid;

@@ -370,8 +370,8 @@ TEST(DrawingApiBounds, IncludeTheDrawingAndItsLines)
     EXPECT_EQ(Traced(OnClip(Fill(Red) + Rect(10, 20, 50, 80) + End()),
                      {"mc._width", "mc._height", "mc.getBounds().xMin", "mc.getBounds().yMax"}),
               "40 60 10 80");
-    // half of a 4 px line on each side
-    EXPECT_EQ(Traced(OnClip(Line(4, Red) + Rect(10, 20, 50, 80)), {"mc._width", "mc.getBounds().xMin"}), "44 8");
+    // a drawing's bounds take a 4 px line's whole width on each side
+    EXPECT_EQ(Traced(OnClip(Line(4, Red) + Rect(10, 20, 50, 80)), {"mc._width", "mc.getBounds().xMin"}), "48 6");
     // the parent's bounds hold its child's drawing, placed
     EXPECT_EQ(Traced(OnClip(std::vector<Step>{Call{"mc", "createEmptyMovieClip", {S("child"), N(1)}},
                                               SetMember{"mc.child", "_x", 30}} +

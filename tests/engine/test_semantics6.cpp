@@ -152,3 +152,26 @@ TEST(Semantics6, CallRunsAFramesScriptsWithoutGoingThere)
     for (const auto& c : cases)
         EXPECT_EQ(TracedCalls(c.frames), c.trace) << c.name;
 }
+
+TEST(Semantics6, NumbersFromStrings)
+{
+    RunCases({
+        {"AnExponentMarkWithoutDigitsIsDropped", 6,
+         "'2e' tonum trace '2E' tonum trace '-56e-' tonum trace '-56e+' tonum trace", "2|2|-56|-56"},
+        {"WholeExponentsStillCount", 6, "'2e5' tonum trace '-5e-1' tonum trace", "200000|-0.5"},
+        {"AnythingAfterTheMarkIsNoNumber", 6, "'2ex' tonum trace '2e+x' tonum trace 'e' tonum trace '2e--' tonum trace",
+         "NaN|NaN|NaN|NaN"},
+    });
+}
+
+TEST(Semantics6, AlphaKeepsToItsSixteenBits)
+{
+    RunCases({
+        {"InRange", 8, kClip + "'a' get '_alpha' 50 setm 'a' get '_alpha' getm trace", "50"},
+        {"PastTheTopBecomesTheLowest", 8,
+         kClip + "'a' get '_alpha' 13000 setm 'a' get '_alpha' getm trace "
+                 "'a' get 'transform' getm 'colorTransform' getm 'alphaMultiplier' getm trace",
+         "-12800|-128"},
+        {"PastTheBottomToo", 8, kClip + "'a' get '_alpha' -20000 setm 'a' get '_alpha' getm trace", "-12800"},
+    });
+}
