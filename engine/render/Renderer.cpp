@@ -200,7 +200,7 @@ struct StrokePlan {
 
 StrokePlan PlanStroke(const Context& ctx, const LineStyle& style, const QTransform& m)
 {
-    StrokePlan plan{StrokeMode::Shape, style.width};
+    StrokePlan plan{StrokeMode::Shape, double(style.width)};
     // A line that the object's scale makes thinner than a pixel is drawn a pixel thin, even where
     // its scale flags keep it a pixel wide or more.
     const bool thin = style.width * ScaleOf(m) < 1.0;
