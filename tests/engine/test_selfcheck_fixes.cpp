@@ -2,6 +2,7 @@
 // frame script of a small movie and the trace output a player gives for it.
 #include "engine/display/Player.h"
 #include "tests/support/PlayerScripts.h"
+#include "tests/support/ScriptCases.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
@@ -15,24 +16,9 @@ using swftest::Bytes;
 
 namespace {
 
-std::string Traced(const std::string& script, int version)
-{
-    Player p(swftest::Movie(swftest::ScriptTokens(script), version));
-    return swftest::Traces(p);
-}
-
-struct Case {
-    const char* name;
-    int version;
-    std::string script;
-    const char* trace; // lines joined by |
-};
-
-void RunCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases)
-        EXPECT_EQ(Traced(c.script, c.version), c.trace) << c.name;
-}
+const auto Traced = swftest::TracedScript;
+using Case = swftest::ScriptCase;
+const auto RunCases = swftest::ExpectTraces;
 
 // A plain object made a broadcaster: `o`, with a listener `l` whose method `m` is trace.
 const std::string kBroadcaster = "0 obj put:o 'o' get 1 'AsBroadcaster' get 'initialize' callm pop "

@@ -3,6 +3,7 @@
 #include "engine/display/Player.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/PlayerScripts.h"
+#include "tests/support/ScriptCases.h"
 #include "tests/support/ScriptTokens.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfRecords.h"
@@ -17,20 +18,8 @@ using swftest::Bytes;
 
 namespace {
 
-struct Case {
-    const char* name;
-    int version;
-    std::string script;
-    const char* trace; // lines joined by |
-};
-
-void RunCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        Player p(swftest::Movie(swftest::ScriptTokens(c.script), c.version));
-        EXPECT_EQ(swftest::Traces(p), c.trace) << c.name;
-    }
-}
+using Case = swftest::ScriptCase;
+const auto RunCases = swftest::ExpectTraces;
 
 // An empty clip `a` at depth 10 of the root.
 const std::string kClip = "10 'a' 2 'createEmptyMovieClip' callf pop ";
