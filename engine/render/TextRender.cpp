@@ -257,11 +257,12 @@ struct RunFont {
     double size = 240;
     double Ascent() const
     {
-        // an embedded font's line metrics count in whole twips, cut down, so a baseline lands
-        // where the reference players put it (a quarter twip decides glyph-edge pixels of a mask)
+        // The ascent counts in whole twips, cut down, for embedded and installed fonts alike, so a
+        // baseline lands where the reference players put it: a fraction of a twip decides the
+        // edge pixels of unsmoothed glyphs and of text masks.
         if (embedded)
             return embedded->hasLayout ? std::floor(embedded->ascent * size / embedded->EmSquare()) : size * 0.9;
-        return QFontMetricsF(device).ascent();
+        return std::floor(QFontMetricsF(device).ascent());
     }
     double Descent() const
     {

@@ -85,3 +85,31 @@ TEST(TextRender3, MarkupDeviceTextSitsOneDescentHigherWithTheSameLinePitch)
         }
     }
 }
+
+TEST(TextRender3, DeviceTextBaselineLiesAWholeTwipBelowTheLineTop)
+{
+    // Noto Sans at 680 twips rises 726.92 twips above its baseline, and the top of its "I" lies
+    // 485.52 twips above the baseline. With the ascent cut down to whole twips the top edge lies
+    // 240.48 twips below the line's top, else 241.40; the field sits so that the centres of
+    // pixel row 20 lie 241 twips below it: the row is ink only when the ascent is cut down.
+    ASSERT_TRUE(QFontDatabase::hasFamily("Noto Sans")) << "fonts-noto-core is in the setup list";
+    swftest::EditTextSpec field;
+    field.bounds = swftest::Rect(0, 1600, 0, 1200);
+    field.fontId = 1;
+    field.height = 680;
+    field.layout = true;
+    field.color = std::vector<uint8_t>{0, 0, 0, 255};
+    field.text = "I";
+    const Bytes font = {1, 0, 0, 0, 6, '_', 's', 'a', 'n', 's', 0, 0, 0};
+    Bytes tags = Tag(75, font);
+    swftest::PutBytes(tags, Tag(37, swftest::DefineEditTextBody(2, field)));
+    // the line's top: 129 + the 40-twip gutter = 169; row 20's centres at 410 = 169 + 241
+    swftest::PutBytes(tags, Place(1, 2, swftest::TranslateMatrix(100, 129)));
+    const QImage img = Draw(Movie(tags));
+    // the serif bar on top spans 8.4 to 17.1 px: columns 9 to 16 lie wholly under it
+    for (int x = 9; x <= 16; ++x) {
+        EXPECT_EQ(At(img, x, 19), 0xFFFFFFu) << "column " << x;
+        EXPECT_EQ(At(img, x, 20), 0x000000u) << "column " << x;
+        EXPECT_EQ(At(img, x, 21), 0x000000u) << "column " << x;
+    }
+}
