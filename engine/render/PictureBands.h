@@ -98,11 +98,12 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
                 FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1);
 
 // One sample pass of what a sprite shows (its drawing and children, not its own placement) into
-// image, cleared first: m takes the sprite's twips to the image's pixels (Renderer.cpp).
+// image, cleared first: m takes the sprite's twips to the image's pixels, stage the stage's twips
+// (for the masks scripts set) (Renderer.cpp).
 class SpriteInstance;
 struct ColorTransform;
 void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
-                      const ColorTransform& cx, bool smooth, QPointF offset);
+                      const QTransform& stage, const ColorTransform& cx, bool smooth, QPointF offset);
 
 // Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
 // is drawn band by band, by two threads each taking the next band not yet taken, so the samples

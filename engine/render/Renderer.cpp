@@ -887,16 +887,32 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
 }
 
 void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
-                      const ColorTransform& cx, bool smooth, QPointF offset)
+                      const QTransform& stage, const ColorTransform& cx, bool smooth, QPointF offset)
 {
     image.fill(Qt::transparent);
     Canvas canvas(image);
-    const QTransform placed = m * QTransform::fromTranslate(-offset.x(), -offset.y());
+    const QTransform shift = QTransform::fromTranslate(-offset.x(), -offset.y());
+    const QTransform placed = m * shift;
     Context ctx{&canvas, player, QRectF(0, 0, image.width(), image.height()), ScaleOf(m), smooth,
                 QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, nullptr, 0, 0, {}, {}};
-    ctx.stage = placed;
+    ctx.stage = stage * shift;
+    // a mask a script set on the sprite limits it here too, where the mask is on the stage
+    const DisplayObject* self = nullptr;
+    if (const std::shared_ptr<SpriteInstance> parent = sprite.ParentSprite())
+        for (const auto& [depth, o] : parent->List())
+            if (o.sprite.get() == &sprite)
+                self = &o;
+    QTransform maskPlaced;
+    const DisplayObject* mask = self && !self->maskedBy.expired() ? ScriptMask(ctx, *self, maskPlaced) : nullptr;
+    if (mask) {
+        ctx.canvas->BeginMask();
+        CollectMask(ctx, *mask, maskPlaced, 0);
+        ctx.canvas->EndMask();
+    }
     DrawDrawing(ctx, sprite.Drawing(), placed, cx);
     DrawList(ctx, sprite.List(), placed, cx, 0);
+    if (mask)
+        ctx.canvas->PopMask();
 }
 
 // Script bitmaps' host, made for every player drawn through this renderer.

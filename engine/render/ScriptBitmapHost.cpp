@@ -58,12 +58,16 @@ public:
         const QRect box = QRect(QPoint(clip[0], clip[1]), QPoint(clip[2] - 1, clip[3] - 1)) & QRect(0, 0, width, height);
         if (!sprite || box.isEmpty())
             return false;
-        const QTransform place = QTransform::fromScale(1 / 20.0, 1 / 20.0) * QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) *
-                                 QTransform::fromTranslate(-box.x(), -box.y());
+        const QTransform toBox = QTransform::fromTranslate(-box.x(), -box.y());
+        const QTransform place =
+            QTransform::fromScale(1 / 20.0, 1 / 20.0) * QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * toBox;
+        // masks a script set lie where they are on the stage, a stage pixel a bitmap pixel, the
+        // matrix aside
+        const QTransform stage = QTransform::fromScale(1 / 20.0, 1 / 20.0) * toBox;
         std::array<QImage, 4> samples;
         for (size_t i = 0; i < samples.size(); ++i) {
             samples[i] = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-            RenderSpritePass(samples[i], FPlayer, *sprite, place, cx, smooth, SampleOffsets[i]);
+            RenderSpritePass(samples[i], FPlayer, *sprite, place, stage, cx, smooth, SampleOffsets[i]);
         }
         for (int y = 0; y < box.height(); ++y) {
             const auto row = [&](size_t i) { return reinterpret_cast<const uint32_t*>(samples[i].constScanLine(y)); };

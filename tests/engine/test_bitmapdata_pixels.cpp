@@ -342,6 +342,10 @@ TEST(BitmapPixels, DrawShowsAClipAsTheRendererDrawsIt)
         {"within the clip rectangle",
          make + Do("b", "draw", {"'c' get", "null", "null", "null", NewRect(0, 0, 5, 5)}) + Trace32("b", 2, 2) + Trace32("b", 7, 7),
          "-65536|-1"},
+        {"within a mask a script set, where the mask lies on the stage",
+         make + ClipWithSquare("m", 2, "0", 0, 0, 5, 20) + "'m' get 1 'c' get 'setMask' callm pop " + Do("b", "draw", {"'c' get"}) +
+             Trace32("b", 2, 2) + Trace32("b", 7, 7),
+         "-65536|-1"},
         {"its edge, half covered, blended",
          make + Do("b", "draw", {"'c' get", "'tx' 0.5 'ty' 0 2 obj"}) + Trace32("b", 0, 5) + Trace32("b", 5, 5),
          "-32897|-65536"},
