@@ -6,7 +6,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/PictureBands.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace swf {
