@@ -1,8 +1,15 @@
 #include "engine/display/Player.h"
+#include "engine/display/ScriptBitmaps.h"
 
 #include <algorithm>
 
 namespace swf {
+
+namespace {
+BitmapHostMaker gBitmapHostMaker = nullptr;
+}
+
+void SetBitmapHostMaker(BitmapHostMaker maker) { gBitmapHostMaker = maker; }
 
 Player::Player(std::shared_ptr<const MovieDefinition> movie) : Player(std::move(movie), nullptr) {}
 
@@ -25,6 +32,8 @@ Player::Player(std::shared_ptr<const MovieDefinition> movie, script::SoundHost* 
                 } catch (const DecodeError&) {
                 }
             }
+    if (gBitmapHostMaker)
+        script::SetBitmapHost(*FVm, gBitmapHostMaker(*this));
     InstallFocus();
     Rebuild();
 }

@@ -97,6 +97,14 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
                 FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1);
 
+// One sample pass of what a sprite shows (its drawing and children, not its own placement) into
+// image, cleared first: m takes the sprite's twips to the image's pixels, stage the stage's twips
+// (for the masks scripts set) (Renderer.cpp).
+class SpriteInstance;
+struct ColorTransform;
+void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
+                      const QTransform& stage, const ColorTransform& cx, bool smooth, QPointF offset);
+
 // Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
 // is drawn band by band, by two threads each taking the next band not yet taken, so the samples
 // of a band are still in the cache while they are averaged; each thread has its own band pictures

@@ -9,6 +9,7 @@
 #include "engine/render/Helpers.h"
 #include "engine/render/Paint.h"
 #include "engine/render/PictureBands.h"
+#include "engine/render/ScriptBitmapHost.h"
 #include "engine/render/ShapeGeometry.h"
 #include "engine/render/StrokeCache.h"
 #include "engine/render/TextRender.h"
@@ -884,6 +885,38 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     DrawFocusRect(ctx, player, base, shift, stageScale);
 }
+
+void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
+                      const QTransform& stage, const ColorTransform& cx, bool smooth, QPointF offset)
+{
+    image.fill(Qt::transparent);
+    Canvas canvas(image);
+    const QTransform shift = QTransform::fromTranslate(-offset.x(), -offset.y());
+    const QTransform placed = m * shift;
+    Context ctx{&canvas, player, QRectF(0, 0, image.width(), image.height()), ScaleOf(m), smooth,
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, nullptr, 0, 0, {}, {}};
+    ctx.stage = stage * shift;
+    // a mask a script set on the sprite limits it here too, where the mask is on the stage
+    const DisplayObject* self = nullptr;
+    if (const std::shared_ptr<SpriteInstance> parent = sprite.ParentSprite())
+        for (const auto& [depth, o] : parent->List())
+            if (o.sprite.get() == &sprite)
+                self = &o;
+    QTransform maskPlaced;
+    const DisplayObject* mask = self && !self->maskedBy.expired() ? ScriptMask(ctx, *self, maskPlaced) : nullptr;
+    if (mask) {
+        ctx.canvas->BeginMask();
+        CollectMask(ctx, *mask, maskPlaced, 0);
+        ctx.canvas->EndMask();
+    }
+    DrawDrawing(ctx, sprite.Drawing(), placed, cx);
+    DrawList(ctx, sprite.List(), placed, cx, 0);
+    if (mask)
+        ctx.canvas->PopMask();
+}
+
+// Script bitmaps' host, made for every player drawn through this renderer.
+const bool kScriptBitmaps = (InstallScriptBitmapHost(), true);
 
 namespace {
 

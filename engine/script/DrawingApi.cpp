@@ -270,21 +270,6 @@ Value Clear(Vm& vm, Object* self, Args&)
     return Value();
 }
 
-// BitmapData.loadBitmap(linkageId): an exported bitmap as an object bitmap fills take.
-Value LoadBitmap(Vm& vm, Object*, Args& args)
-{
-    ActionTimeline* root = vm.Host() ? vm.Host()->Root() : nullptr;
-    int width = 0, height = 0;
-    const uint16_t id = root && !args.empty() ? root->ExportedBitmap(vm.ToString(args[0]), width, height) : 0;
-    if (!id)
-        return Value();
-    Object* o = vm.NewObject();
-    o->internals = {Value("bitmap"), Value(double(id))};
-    vm.Define(o, "width", Value(double(width)), DontDelete | ReadOnly);
-    vm.Define(o, "height", Value(double(height)), DontDelete | ReadOnly);
-    return Value(o);
-}
-
 } // namespace
 
 void InstallDrawingApi(Vm& vm)
@@ -304,7 +289,6 @@ void InstallDrawingApi(Vm& vm)
     Object* display = Package(vm, flash, "display");
     if (!vm.GetProperty(display, "BitmapData").IsObject()) {
         Object* bitmapData = vm.NewNative(BitmapDataConstructor(), vm.NewObject());
-        Declare(vm, bitmapData, {{"loadBitmap", LoadBitmap}});
         InstallBitmapData(bitmapData, vm);
         vm.Define(display, "BitmapData", Value(bitmapData));
     }

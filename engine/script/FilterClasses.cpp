@@ -387,10 +387,12 @@ std::vector<Filter> ArrayToFilters(Vm& vm, const Value& array)
     // a movie's filter list holds at most 255 records
     for (const Value& v : array.object->elements) {
         Filter f;
-        if (out.size() < 255 && v.IsObject() && Encode(vm, v.object, f))
+        if (out.size() < 255 && FilterOf(vm, v, f))
             out.push_back(std::move(f));
     }
     return out;
 }
+
+bool FilterOf(Vm& vm, const Value& filter, Filter& out) { return filter.IsObject() && Encode(vm, filter.object, out); }
 
 } // namespace swf::script

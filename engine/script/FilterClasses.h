@@ -20,5 +20,7 @@ protected:
 Value FiltersToArray(Vm& vm, const std::vector<Filter>& filters);
 // The records for an array of filter objects; anything else in it is left out.
 std::vector<Filter> ArrayToFilters(Vm& vm, const Value& array);
+// The record of one filter object; false for anything else.
+bool FilterOf(Vm& vm, const Value& filter, Filter& out);
 
 } // namespace swf::script

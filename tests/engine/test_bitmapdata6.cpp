@@ -4,6 +4,7 @@
 #include "engine/script/DrawingApi.h"
 #include "engine/swf/Bitmap.h"
 #include "engine/swf/Movie.h"
+#include "tests/support/BitmapScripts.h"
 #include "tests/support/OneFrameMovie.h"
 #include "tests/support/PlayerScripts.h"
 #include "tests/support/ScriptTokens.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace swf;
+using namespace swftest;
 
 namespace {
 
@@ -18,38 +20,6 @@ std::string TracedTokens(const std::string& script)
 {
     Player p(swftest::Movie(swftest::ScriptTokens(script), 8));
     return swftest::Traces(p);
-}
-
-// `NAME = new flash.display.BitmapData(w, h, transparent, fill)`
-std::string NewBitmap(const std::string& name, const std::string& w, const std::string& h,
-                      const std::string& transparent = "true", const std::string& fill = "-1")
-{
-    return fill + " " + transparent + " " + h + " " + w + " 4 'flash' get 'display' getm 'BitmapData' newm put:" + name + " ";
-}
-
-// `bitmap.method(args)`, its result left on the stack; each argument a token string.
-std::string Method(const std::string& bitmap, const std::string& method, std::vector<std::string> args)
-{
-    std::string out;
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        out += *it + " ";
-    return out + std::to_string(args.size()) + " '" + bitmap + "' get '" + method + "' callm ";
-}
-
-std::string Do(const std::string& bitmap, const std::string& method, std::vector<std::string> args)
-{
-    return Method(bitmap, method, std::move(args)) + "pop ";
-}
-
-std::string Trace32(const std::string& bitmap, int x, int y)
-{
-    return Method(bitmap, "getPixel32", {std::to_string(x), std::to_string(y)}) + "trace ";
-}
-
-std::string NewRect(int x, int y, int w, int h)
-{
-    return std::to_string(h) + " " + std::to_string(w) + " " + std::to_string(y) + " " + std::to_string(x) +
-           " 4 'flash' get 'geom' getm 'Rectangle' newm";
 }
 
 } // namespace
@@ -127,20 +97,6 @@ TEST(BitmapData6, FillsDrawLazyBitmaps)
     EXPECT_EQ(swftest::At(img, 20, 20), 0x0000FFu);
     EXPECT_EQ(swftest::At(img, 60, 60), 0xFFFFFFu);
 }
-
-namespace {
-
-std::string Point(int x, int y)
-{
-    return std::to_string(y) + " " + std::to_string(x) + " 2 'flash' get 'geom' getm 'Point' newm";
-}
-
-std::string TraceResult(const std::string& bitmap, const std::string& method, std::vector<std::string> args)
-{
-    return Method(bitmap, method, std::move(args)) + "trace ";
-}
-
-} // namespace
 
 // What each method leaves in the pixels, read back with getPixel32 (opaque colours as negative
 // numbers: -65536 red, -16776961 blue, -16711936 green, -1 white, -16777216 black).

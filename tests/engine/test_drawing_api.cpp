@@ -3,6 +3,7 @@
 // give; then the drawing's bounds and hit tests as scripts read them.
 #include "engine/display/Player.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/BitmapScripts.h"
 #include "tests/support/SwfActions.h"
 #include "tests/support/SwfRecords.h"
 
@@ -125,39 +126,11 @@ Bytes Script(const std::vector<Step>& steps, const std::vector<std::string>& tra
     return swftest::Tag(12, a.Finish());
 }
 
-// A 2 x 2 texel bitmap (red, green / blue, black) exported as "tex".
-Bytes ExportedBitmap()
-{
-    Bytes raw;
-    const uint8_t texels[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
-    for (const auto& t : texels) {
-        swftest::PutU8(raw, 255);
-        swftest::PutU8(raw, t[0]);
-        swftest::PutU8(raw, t[1]);
-        swftest::PutU8(raw, t[2]);
-    }
-    Bytes b;
-    swftest::PutU16(b, 7);
-    swftest::PutU8(b, 5);
-    swftest::PutU16(b, 2);
-    swftest::PutU16(b, 2);
-    swftest::PutBytes(b, swftest::ZlibDeflate(raw));
-    Bytes out = swftest::Tag(36, b);
-    Bytes e;
-    swftest::PutU16(e, 1);
-    swftest::PutU16(e, 7);
-    for (char c : std::string("tex"))
-        swftest::PutU8(e, uint8_t(c));
-    swftest::PutU8(e, 0);
-    swftest::PutBytes(out, swftest::Tag(56, e));
-    return out;
-}
-
 std::shared_ptr<const MovieDefinition> Movie(const Bytes& script)
 {
     swftest::SwfWriter w{8};
     w.Stage(0, 2000, 0, 2000).FrameCount(1);
-    w.RawTagBytes(ExportedBitmap()).RawTagBytes(script).ShowFrame().End();
+    w.RawTagBytes(swftest::ExportedBitmap()).RawTagBytes(script).ShowFrame().End();
     return DecodeMovie(w.Build());
 }
 
