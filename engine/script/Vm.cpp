@@ -49,6 +49,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallGeom(*this);
     InstallSound(*this);
     InstallLoadVars(*this);
+    InstallHostServices(*this);
     InstallFilters(*this);
     // Every function holds its own `constructor`; those made before Function was there get it now.
     for (Object* o : FObjects)
