@@ -229,8 +229,16 @@ bool Vm::LooseEquals(const Value& a, const Value& b)
     if (a.type == b.type)
         return StrictEquals(a, b);
     if (a.IsNullish() || b.IsNullish()) {
-        if (version < 6) // before version 6, undefined compares as the number 0 or ""
-            return (a.IsNullish() && b.IsNullish());
+        // an object left with nothing to give its value (no valueOf, no toString: its prototype
+        // taken away) is as good as undefined
+        const Value& other = a.IsNullish() ? b : a;
+        if (other.IsObject() && other.object->kind != Object::Kind::Clip) {
+            auto callable = [&](const char* name) {
+                const Value f = GetProperty(other.object, name);
+                return f.IsObject() && f.object->IsCallable();
+            };
+            return !callable("valueOf") && !callable("toString");
+        }
         return a.IsNullish() && b.IsNullish();
     }
     if (a.type == Value::Type::Number && b.type == Value::Type::String)

@@ -87,3 +87,59 @@ TEST(Semantics7, XmlSocketWithoutConnections)
          "hello"},
     });
 }
+
+TEST(Semantics7, AddPropertyWantsASetterOrNull)
+{
+    // o.addProperty('p', getter, setter) with a getter giving 5
+    const std::string getter = "fn{ 5 ret } 'p' ";
+    RunCases({
+        {"SetterLeftOut", 6, "0 obj put:o " + getter + "2 'o' get 'addProperty' callm trace 'o' get 'p' getm typeof trace", "false|undefined"},
+        {"SetterNotAFunction", 6, "0 obj put:o 7 " + getter + "3 'o' get 'addProperty' callm trace 'o' get 'p' getm typeof trace", "false|undefined"},
+        {"NullMakesItReadOnly", 6,
+         "0 obj put:o null " + getter + "3 'o' get 'addProperty' callm trace 'o' get 'p' 1 setm 'o' get 'p' getm trace", "true|5"},
+    });
+}
+
+TEST(Semantics7, AnObjectWithNothingToConvertItByEqualsUndefined)
+{
+    RunCases({
+        {"PrototypeTakenAway", 6, "0 obj put:o 'o' get '__proto__' undef setm 'o' get undef eq trace 'o' get null eq trace", "true|true"},
+        {"AnOrdinaryObjectDoesNot", 6, "0 obj undef eq trace 0 obj null eq trace", "false|false"},
+        {"AValueOfOfItsOwn", 6,
+         "0 obj put:o 'o' get 'valueOf' fn{ 1 ret } setm 'o' get undef eq trace", "false"},
+    });
+}
+
+TEST(Semantics7, FunctionPrototypeIsAnObject)
+{
+    RunCases({
+        {"TypeOf", 6, "'Function' get 'prototype' getm typeof trace 'Object' get '__proto__' getm typeof trace", "object|object"},
+        {"FunctionsStillInheritFromIt", 6,
+         "'Function' get 'prototype' getm 'call' getm typeof trace fn{ } '__proto__' getm 'Function' get 'prototype' getm eq trace",
+         "function|true"},
+    });
+}
+
+TEST(Semantics7, MathMaxAndMinTakeTwoNumbers)
+{
+    RunCases({
+        {"ThirdIgnored", 8, "3 2 1 3 'Math' get 'max' callm trace 0 2 1 3 'Math' get 'min' callm trace", "2|1"},
+        {"OneIsNotEnough", 8, "1 1 'Math' get 'max' callm trace 1 1 'Math' get 'min' callm trace", "NaN|NaN"},
+        {"NoneGivesTheIdentity", 8, "0 'Math' get 'max' callm trace 0 'Math' get 'min' callm trace", "-Infinity|Infinity"},
+    });
+}
+
+TEST(Semantics7, ColorTargets)
+{
+    RunCases({
+        {"NoTargetNothingToTell", 7,
+         "0 'Color' new put:c 0 'c' get 'getRGB' callm typeof trace 0 'c' get 'getTransform' callm typeof trace",
+         "undefined|undefined"},
+        // an object as the target is converted to its path on every call, not once when made
+        {"ObjectTargetConvertedOnEachCall", 7,
+         "'x' put:n 0 obj put:o 'o' get 'toString' fn{ 'n' 'n' get '.' add set '_root' ret } setm "
+         "'o' get 1 'Color' new put:c 'n' get trace 0 'c' get 'getRGB' callm pop 'n' get trace "
+         "0 'c' get 'getRGB' callm pop 'n' get trace",
+         "x|x.|x.."},
+    });
+}
