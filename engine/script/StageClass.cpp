@@ -60,9 +60,16 @@ Value SetScaleMode(Vm& vm, Object* self, Args& args)
     return Value();
 }
 
+// The listeners hear onFullScreen(true or false) when the state changes.
 Value SetDisplayState(Vm& vm, Object* self, Args& args)
 {
+    const Value before = StageSlotValue(self, DisplayStateSlot);
     SetChoice(vm, self, DisplayStateSlot, Arg(args, 0), {"normal", "fullScreen"});
+    const Value after = StageSlotValue(self, DisplayStateSlot);
+    if (!Vm::StrictEquals(before, after)) {
+        Args event{Value("onFullScreen"), Value(after.IsString() && after.string == "fullScreen")};
+        vm.CallMethod(Value(self), "broadcastMessage", event);
+    }
     return Value();
 }
 

@@ -99,8 +99,9 @@ double StringToNumber(const std::string& str, int version)
     // an exponent mark without digits ends a number as if it were not there ("2e", "-56e+")
     if (end != s && (*end == 'e' || *end == 'E'))
         end += end[1] == '+' || end[1] == '-' ? 2 : 1;
-    // blanks may lead but not trail; "inf", "nan" and words are not numbers here
-    if (end == s || *end != '\0' || (s[0] != '-' && s[0] != '+' && s[0] != '.' && (s[0] < '0' || s[0] > '9')))
+    // blanks may lead but not trail; "inf", "nan" and words are not numbers here, signed or not
+    const char* first = digits[0] == '.' ? digits + 1 : digits;
+    if (end == s || *end != '\0' || first[0] < '0' || first[0] > '9')
         return invalid;
     return d;
 }
@@ -123,6 +124,9 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
     Object* o = v.object;
     if (o->kind == Object::Kind::Clip)
         return v; // a clip stays a clip: it prints as its path
+    // before version 6 a function has no value of its own: it counts as undefined (0 as a number)
+    if (version < 6 && o->kind == Object::Kind::Function && !preferString)
+        return Value();
     Args none;
     const char* first = preferString || o->kind == Object::Kind::Date ? "toString" : "valueOf";
     const char* second = preferString || o->kind == Object::Kind::Date ? "valueOf" : "toString";
@@ -226,6 +230,9 @@ bool Vm::StrictEquals(const Value& a, const Value& b)
 
 bool Vm::LooseEquals(const Value& a, const Value& b)
 {
+    // before version 6, == finds NaN equal to itself
+    if (version < 6 && a.IsNumber() && b.IsNumber() && std::isnan(a.number) && std::isnan(b.number))
+        return true;
     if (a.type == b.type)
         return StrictEquals(a, b);
     if (a.IsNullish() || b.IsNullish()) {
@@ -280,8 +287,10 @@ std::string Vm::TypeOf(const Value& v)
     case Value::Type::Number: return "number";
     case Value::Type::String: return "string";
     case Value::Type::Object:
-        if (v.object->kind == Object::Kind::Clip)
-            return "movieclip";
+        if (v.object->kind == Object::Kind::Clip) {
+            const ActionTimeline* t = TimelineOf(v.object);
+            return t && t->IsButton() ? "object" : "movieclip";
+        }
         if (v.object->kind == Object::Kind::Function)
             return "function";
         return "object";

@@ -80,6 +80,8 @@ public:
     virtual bool Remove() { return false; }
     virtual void SwapDepths(int /*depth*/) {}
     virtual int Depth() const { return 0; }
+    // A button's instance: scripts see it as an object, not a movie clip.
+    virtual bool IsButton() const { return false; }
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }

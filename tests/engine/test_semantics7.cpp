@@ -1,6 +1,7 @@
 // Script semantics the self-checking movies of the corpus showed wrong, each rule pinned by the
 // trace of a small movie's frame script.
 #include "tests/support/ScriptCases.h"
+#include "tests/support/SwfDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -141,5 +142,54 @@ TEST(Semantics7, ColorTargets)
          "'o' get 1 'Color' new put:c 'n' get trace 0 'c' get 'getRGB' callm pop 'n' get trace "
          "0 'c' get 'getRGB' callm pop 'n' get trace",
          "x|x.|x.."},
+    });
+}
+
+TEST(Semantics7, StageTellsItsListenersOfFullScreen)
+{
+    RunCases({
+        // a change of displayState is heard once; setting the same state again is no change
+        {"OnFullScreen", 8,
+         "0 obj put:l 'l' get 'onFullScreen' fn{ 'arguments' get '0' getm trace } setm 'l' get 1 'Stage' get 'addListener' callm pop "
+         "'Stage' get 'displayState' 'fullScreen' setm 'Stage' get 'displayState' 'fullScreen' setm "
+         "'Stage' get 'displayState' 'normal' setm",
+         "true|false"},
+        {"UnknownStateNoChange", 8,
+         "0 obj put:l 'l' get 'onFullScreen' fn{ 'heard' trace } setm 'l' get 1 'Stage' get 'addListener' callm pop "
+         "'Stage' get 'displayState' 'sideways' setm 'Stage' get 'displayState' getm trace",
+         "normal"},
+    });
+}
+
+// A button instance "b" and a clip "c" on the root, and a frame script after them.
+TEST(Semantics7, AButtonInstanceIsAnObject)
+{
+    using namespace swftest;
+    Place2 button;
+    button.characterId = 20;
+    button.name = "b";
+    Place2 clip;
+    clip.depth = 2;
+    clip.characterId = 21;
+    clip.name = "c";
+    const Bytes tags = Concat({Tag(7, DefineButtonBody(20, 1, {})), Tag(26, PlaceObject2Body(button)),
+                               Tag(39, DefineSpriteBody(21, 1, Tag(1, {}))), Tag(26, PlaceObject2Body(clip)),
+                               ScriptTokens("'b' get typeof trace 'b' get '_name' getm trace 'c' get typeof trace")});
+    swf::Player p(Movie(tags, 6));
+    EXPECT_EQ(Traces(p), "object|b|movieclip");
+}
+
+TEST(Semantics7, VersionFiveNumbers)
+{
+    RunCases({
+        {"NaNEqualsNaNInVersion5", 5, "'NaN' get 'NaN' get eq trace 0 0 div 'NaN' get eq trace", "true|true"},
+        {"NaNEqualsNothingFromVersion6", 6, "'NaN' get 'NaN' get eq trace", "false"},
+        // a function converts as undefined does: 0 as a number
+        {"AFunctionIsZeroInVersion5", 5, "fn{ } tonum trace 2 'Number' get add trace", "0|2"},
+        {"AFunctionIsNoNumberFromVersion6", 6, "fn{ } tonum trace", "NaN"},
+        // a sign does not make a word a number
+        {"SignedWordsAreNoNumbers", 6, "'-Infinity' tonum trace '+inf' tonum trace '-.5' tonum trace '+7' tonum trace",
+         "NaN|NaN|-0.5|7"},
+        {"SignedWordsInVersion5", 5, "'-Infinity' tonum trace", "NaN"},
     });
 }
