@@ -186,6 +186,7 @@ TEST(Semantics7, VersionFiveNumbers)
         {"NaNEqualsNothingFromVersion6", 6, "'NaN' get 'NaN' get eq trace", "false"},
         // a function converts as undefined does: 0 as a number
         {"AFunctionIsZeroInVersion5", 5, "fn{ } tonum trace 2 'Number' get add trace", "0|2"},
+        {"UnlessItHasAValueOf", 5, "fn{ } put:f 'f' get 'valueOf' fn{ 9 ret } setm 'f' get tonum trace", "9"},
         {"AFunctionIsNoNumberFromVersion6", 6, "fn{ } tonum trace", "NaN"},
         // a sign does not make a word a number
         {"SignedWordsAreNoNumbers", 6, "'-Infinity' tonum trace '+inf' tonum trace '-.5' tonum trace '+7' tonum trace",
