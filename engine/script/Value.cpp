@@ -124,10 +124,14 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
     Object* o = v.object;
     if (o->kind == Object::Kind::Clip)
         return v; // a clip stays a clip: it prints as its path
-    // before version 6 a function has no value of its own: it counts as undefined (0 as a number)
-    if (version < 6 && o->kind == Object::Kind::Function && !preferString)
-        return Value();
     Args none;
+    // before version 6 a function has no value but what a valueOf of its own gives: else it
+    // counts as undefined (0 as a number)
+    if (version < 6 && o->kind == Object::Kind::Function && !preferString) {
+        const Value f = GetProperty(o, "valueOf");
+        const Value r = f.IsObject() && f.object->IsCallable() ? Call(f, v, none) : Value();
+        return r.IsObject() ? Value() : r;
+    }
     const char* first = preferString || o->kind == Object::Kind::Date ? "toString" : "valueOf";
     const char* second = preferString || o->kind == Object::Kind::Date ? "valueOf" : "toString";
     for (const char* name : {first, second}) {
