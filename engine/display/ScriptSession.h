@@ -52,6 +52,11 @@ public:
     void StartDrag(bool lockCenter, const double* bounds) override;
     void StopDrag() override;
     script::FieldRef Field(const std::string& name, bool caseSensitive) override;
+    bool IsButton() const override
+    {
+        const DisplayObject* obj = Placement();
+        return obj && obj->character && obj->character->kind == Character::Kind::Button;
+    }
     ColorTransform* Colors() override
     {
         DisplayObject* obj = Placement();

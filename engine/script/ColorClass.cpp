@@ -17,12 +17,17 @@ ActionTimeline* Target(Vm& vm, Object* self)
     if (!self)
         return nullptr;
     const Value t = vm.GetProperty(self, "target");
-    if (t.IsObject())
+    if (t.IsObject() && t.object->kind == Object::Kind::Clip)
         return vm.TimelineOf(t.object);
-    if (t.IsString() && vm.Host())
-        return vm.ResolvePath(vm.Host()->Root(), t.string);
-    return nullptr;
+    // anything else names a path, converted anew on each call
+    if (t.IsNullish() || !vm.Host())
+        return nullptr;
+    return vm.ResolvePath(vm.Host()->Root(), vm.ToString(t));
 }
+
+// A Color made without a target answers its getters with undefined; one whose path names no clip
+// reads as untinted.
+bool HasTarget(Vm& vm, Object* self) { return self && !vm.GetProperty(self, "target").IsNullish(); }
 
 // The placement's 16-bit fields take the value cut toward zero; one out of their range becomes the
 // lowest, as in the player (so a multiplier of 20000 % reads back as -12800 %).
@@ -58,6 +63,8 @@ Value SetRGB(Vm& vm, Object* self, Args& args)
 
 Value GetRGB(Vm& vm, Object* self, Args&)
 {
+    if (!HasTarget(vm, self))
+        return Value();
     ActionTimeline* t = Target(vm, self);
     ColorTransform* c = t ? t->Colors() : nullptr;
     if (!c)
@@ -93,6 +100,8 @@ Value SetTransform(Vm& vm, Object* self, Args& args)
 
 Value GetTransform(Vm& vm, Object* self, Args&)
 {
+    if (!HasTarget(vm, self))
+        return Value();
     ActionTimeline* t = Target(vm, self);
     ColorTransform* c = t ? t->Colors() : nullptr;
     const ColorTransform none;

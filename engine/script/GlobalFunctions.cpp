@@ -160,8 +160,6 @@ Value ClearInterval(Vm& vm, Object*, Args& args)
     return Value();
 }
 
-Value Nothing(Vm&, Object*, Args&) { return Value(); }
-
 // fscommand(command, arguments): a getURL of "FSCommand:command" the host answers.
 Value FsCommand(Vm& vm, Object*, Args& args)
 {
@@ -310,6 +308,8 @@ Value AsConstructor(Vm& vm, Object*, Args& args)
 Value ButtonConstruct(Vm&, Object* self, Args&) { return Value(self); }
 
 } // namespace
+
+Value Nothing(Vm&, Object*, Args&) { return Value(); }
 
 void InstallGlobals(Vm& vm)
 {

@@ -30,18 +30,17 @@ MATH1(Round, std::floor(x + 0.5))
 Value Atan2(Vm& vm, Object*, Args& a) { return Value(std::atan2(N(vm, a, 0), N(vm, a, 1))); }
 Value Pow(Vm& vm, Object*, Args& a) { return Value(std::pow(N(vm, a, 0), N(vm, a, 1))); }
 
-// Math.max and Math.min: NaN as soon as an argument is not a number.
+// Math.max(x, y) and Math.min(x, y): of two numbers, NaN when either is not one (a lone argument
+// too); more arguments are not looked at. Without any, the identity: -Infinity and Infinity.
 template <bool Largest>
 Value Extreme(Vm& vm, Object*, Args& a)
 {
-    double m = Largest ? -INFINITY : INFINITY;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double x = vm.ToNumber(a[i]);
-        if (std::isnan(x))
-            return Value(x);
-        m = Largest ? std::max(m, x) : std::min(m, x);
-    }
-    return Value(m);
+    if (a.empty())
+        return Value(Largest ? -INFINITY : INFINITY);
+    const double x = N(vm, a, 0), y = N(vm, a, 1);
+    if (std::isnan(x) || std::isnan(y))
+        return Value(NAN);
+    return Value(Largest ? std::max(x, y) : std::min(x, y));
 }
 
 Value Random(Vm& vm, Object*, Args&)

@@ -32,12 +32,14 @@ Value ToStringObject(Vm&, Object* self, Args&)
 
 Value ValueOf(Vm&, Object* self, Args&) { return Value(self); }
 
-// addProperty(name, getter, setter): a setter of null makes it read-only
+// addProperty(name, getter, setter): a setter of null makes it read-only; a setter left out or
+// of any other kind is no property at all.
 Value AddProperty(Vm& vm, Object* self, Args& args)
 {
     const std::string name = vm.ToString(Arg(args, 0));
     Value getter = Arg(args, 1), setter = Arg(args, 2);
-    if (!self || name.empty() || !getter.IsObject() || !getter.object->IsCallable())
+    auto callable = [](const Value& f) { return f.IsObject() && f.object->IsCallable(); };
+    if (!self || name.empty() || !callable(getter) || !(callable(setter) || setter.type == Value::Type::Null))
         return Value(false);
     const std::string key = vm.Key(name);
     auto [it, fresh] = self->properties.try_emplace(key);
@@ -46,7 +48,7 @@ Value AddProperty(Vm& vm, Object* self, Args& args)
         it->second.name = name;
     }
     it->second.getter = getter.object;
-    it->second.setter = setter.IsObject() && setter.object->IsCallable() ? setter.object : nullptr;
+    it->second.setter = callable(setter) ? setter.object : nullptr;
     return Value(true);
 }
 

@@ -99,8 +99,9 @@ double StringToNumber(const std::string& str, int version)
     // an exponent mark without digits ends a number as if it were not there ("2e", "-56e+")
     if (end != s && (*end == 'e' || *end == 'E'))
         end += end[1] == '+' || end[1] == '-' ? 2 : 1;
-    // blanks may lead but not trail; "inf", "nan" and words are not numbers here
-    if (end == s || *end != '\0' || (s[0] != '-' && s[0] != '+' && s[0] != '.' && (s[0] < '0' || s[0] > '9')))
+    // blanks may lead but not trail; "inf", "nan" and words are not numbers here, signed or not
+    const char* first = digits[0] == '.' ? digits + 1 : digits;
+    if (end == s || *end != '\0' || first[0] < '0' || first[0] > '9')
         return invalid;
     return d;
 }
@@ -124,6 +125,13 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
     if (o->kind == Object::Kind::Clip)
         return v; // a clip stays a clip: it prints as its path
     Args none;
+    // before version 6 a function has no value but what a valueOf of its own gives: else it
+    // counts as undefined (0 as a number)
+    if (version < 6 && o->kind == Object::Kind::Function && !preferString) {
+        const Value f = GetProperty(o, "valueOf");
+        const Value r = f.IsObject() && f.object->IsCallable() ? Call(f, v, none) : Value();
+        return r.IsObject() ? Value() : r;
+    }
     const char* first = preferString || o->kind == Object::Kind::Date ? "toString" : "valueOf";
     const char* second = preferString || o->kind == Object::Kind::Date ? "valueOf" : "toString";
     for (const char* name : {first, second}) {
@@ -226,11 +234,22 @@ bool Vm::StrictEquals(const Value& a, const Value& b)
 
 bool Vm::LooseEquals(const Value& a, const Value& b)
 {
+    // before version 6, == finds NaN equal to itself
+    if (version < 6 && a.IsNumber() && b.IsNumber() && std::isnan(a.number) && std::isnan(b.number))
+        return true;
     if (a.type == b.type)
         return StrictEquals(a, b);
     if (a.IsNullish() || b.IsNullish()) {
-        if (version < 6) // before version 6, undefined compares as the number 0 or ""
-            return (a.IsNullish() && b.IsNullish());
+        // an object left with nothing to give its value (no valueOf, no toString: its prototype
+        // taken away) is as good as undefined
+        const Value& other = a.IsNullish() ? b : a;
+        if (other.IsObject() && other.object->kind != Object::Kind::Clip) {
+            auto callable = [&](const char* name) {
+                const Value f = GetProperty(other.object, name);
+                return f.IsObject() && f.object->IsCallable();
+            };
+            return !callable("valueOf") && !callable("toString");
+        }
         return a.IsNullish() && b.IsNullish();
     }
     if (a.type == Value::Type::Number && b.type == Value::Type::String)
@@ -272,8 +291,10 @@ std::string Vm::TypeOf(const Value& v)
     case Value::Type::Number: return "number";
     case Value::Type::String: return "string";
     case Value::Type::Object:
-        if (v.object->kind == Object::Kind::Clip)
-            return "movieclip";
+        if (v.object->kind == Object::Kind::Clip) {
+            const ActionTimeline* t = TimelineOf(v.object);
+            return t && t->IsButton() ? "object" : "movieclip";
+        }
         if (v.object->kind == Object::Kind::Function)
             return "function";
         return "object";

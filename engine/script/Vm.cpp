@@ -30,7 +30,8 @@ int64_t ArrayIndex(const std::string& name)
 Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
 {
     objectProto = New(Object::Kind::Plain, nullptr);
-    functionProto = New(Object::Kind::Function, objectProto);
+    // Function.prototype is an object that functions inherit from, not a function itself
+    functionProto = New(Object::Kind::Plain, objectProto);
     // _global is no instance of Object: no prototype, no inherited methods
     global = New(Object::Kind::Plain, nullptr);
     InstallObject(*this);
@@ -49,6 +50,7 @@ Vm::Vm(int swfVersion) : version(swfVersion), caseSensitive(swfVersion >= 7)
     InstallGeom(*this);
     InstallSound(*this);
     InstallLoadVars(*this);
+    InstallHostServices(*this);
     InstallFilters(*this);
     // Every function holds its own `constructor`; those made before Function was there get it now.
     for (Object* o : FObjects)

@@ -80,6 +80,8 @@ public:
     virtual bool Remove() { return false; }
     virtual void SwapDepths(int /*depth*/) {}
     virtual int Depth() const { return 0; }
+    // A button's instance: scripts see it as an object, not a movie clip.
+    virtual bool IsButton() const { return false; }
     virtual int NextHighestDepth() const { return 0; }
     // Bounds in this timeline's parent's coordinates, in pixels (xMin, yMin, xMax, yMax).
     virtual bool Bounds(double /*out*/[4]) { return false; }
@@ -327,6 +329,7 @@ void InstallColor(Vm& vm);
 void InstallGeom(Vm& vm);
 void InstallSound(Vm& vm);
 void InstallLoadVars(Vm& vm);
+void InstallHostServices(Vm& vm); // Accessibility, XMLSocket
 // A load for the next frame: a LoadVars-like object gets onData, a clip object the variables.
 void QueueLoad(Vm& vm, Value target, const std::string& url);
 // "a=1&b=two" as properties of target, names and values unescaped.
@@ -346,6 +349,9 @@ struct Declaration {
     uint8_t flags = DontEnum;
 };
 void Declare(Vm& vm, Object* o, const std::vector<Declaration>& table);
+
+// A native that does nothing and gives undefined.
+Value Nothing(Vm& vm, Object* self, Args& args);
 
 // Argument helpers for natives
 inline Value Arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }

@@ -35,12 +35,14 @@ TEST(BuiltinSlots, ObjectTableSlotsAreTheMethodsOfTheirNames)
               "true|false|false");
 }
 
-TEST(BuiltinSlots, MathMaxAndMinOverTheirArguments)
+TEST(BuiltinSlots, MathMaxAndMinOfTwoArguments)
 {
     struct Case { const char* name; const char* script; const char* trace; };
     const Case cases[] = {
         {"none", "0 'Math' get 'max' callm trace 0 'Math' get 'min' callm trace", "-Infinity|Infinity"},
-        {"several", "3 -7 2 3 'Math' get 'max' callm trace 3 -7 2 3 'Math' get 'min' callm trace", "3|-7"},
+        // max(2, -7, 3) and min(2, 9, -7): a third argument is not looked at
+        {"only the first two", "3 -7 2 3 'Math' get 'max' callm trace -7 9 2 3 'Math' get 'min' callm trace", "2|2"},
+        {"a lone argument", "1 1 'Math' get 'max' callm trace 1 1 'Math' get 'min' callm trace", "NaN|NaN"},
         {"strings as numbers", "'10' '9' 2 'Math' get 'max' callm trace '10' '9' 2 'Math' get 'min' callm trace", "10|9"},
         {"not a number wins", "'x' 5 2 'Math' get 'max' callm trace 1 'x' 2 'Math' get 'min' callm trace", "NaN|NaN"},
         {"by number", "4 1 2 2 200 2 'ASnative' callf undef callm trace", "4"},

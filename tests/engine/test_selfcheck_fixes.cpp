@@ -47,11 +47,12 @@ TEST(SelfCheckFixes, AsBroadcaster)
          kBroadcaster + "'l' get 1 'o' get 'addListener' callm pop 'l' get 1 'o' get 'addListener' callm pop "
                         "'o' get '_listeners' getm 'length' getm trace",
          "1"},
+        // removal compares as == does: the text '3' takes the listed 3 out
         {"PrimitivesMayBeListed", 8,
          kBroadcaster + "3 1 'o' get 'addListener' callm trace 'o' get '_listeners' getm 'length' getm trace "
                         "'3' 1 'o' get 'removeListener' callm trace 3 1 'o' get 'removeListener' callm trace "
                         "'o' get '_listeners' getm 'length' getm trace",
-         "true|1|false|true|0"},
+         "true|1|true|false|0"},
         {"RemovingAnUnknownListenerIsFalse", 8, kBroadcaster + "'l' get 1 'o' get 'removeListener' callm trace", "false"},
     });
 }

@@ -16,10 +16,22 @@ const std::map<std::string, uint8_t> kOps = {
     {"typeof", 0x44}, {"add", 0x47},  {"eq", 0x49},         {"dup", 0x4C},   {"obj", 0x43},
     {"arr", 0x42},   {"not", 0x12},   {"instanceof", 0x54}, {"tonum", 0x4A}, {"tostr", 0x4B},
     {"toint", 0x18}, {"del", 0x3A},   {"del2", 0x3B},       {"sub", 0x0B},   {"mul", 0x0C},
-    {"div", 0x0D},
+    {"div", 0x0D},   {"ret", 0x3E},
 };
 
 } // namespace
+
+// The tokens from i up to the next " }" as a nested block; i moves past the brace.
+static Bytes Block(const std::string& script, size_t& i, const std::string& opener)
+{
+    const size_t close = script.find(" }", i);
+    if (close == std::string::npos)
+        throw std::invalid_argument(opener + " without its }");
+    ActionBuilder inner;
+    AssembleTokens(inner, script.substr(i, close - i));
+    i = close + 2;
+    return inner.Body();
+}
 
 void AssembleTokens(ActionBuilder& a, const std::string& script)
 {
@@ -47,13 +59,9 @@ void AssembleTokens(ActionBuilder& a, const std::string& script)
         } else if (t.rfind("put:", 0) == 0) {
             a.PushString(t.substr(4)).Op(0x4D).Op(0x1D);
         } else if (t == "with{") {
-            const size_t close = script.find(" }", i);
-            if (close == std::string::npos)
-                throw std::invalid_argument("with{ without its }");
-            ActionBuilder inner;
-            AssembleTokens(inner, script.substr(i, close - i));
-            a.With(inner.Body());
-            i = close + 2;
+            a.With(Block(script, i, t));
+        } else if (t == "fn{") {
+            a.Function("", {}, Block(script, i, t));
         } else if (t.rfind("fn:", 0) == 0) {
             a.Function(t.substr(3), {}, ActionBuilder().Body());
         } else if (t == "null") {
