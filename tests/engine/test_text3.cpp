@@ -35,25 +35,37 @@ std::vector<int> InkBandTops(const QImage& img)
     return tops;
 }
 
-std::vector<int> FieldInk(bool html, const char* text)
+// A field of black text in the installed sans face, placed at depth 1.
+swftest::EditTextSpec DeviceField(int height, const char* text)
 {
-    // a device-font field of 29 px text (580 twips) with 2 px of leading, as the corpus movies set it
     swftest::EditTextSpec field;
     field.bounds = swftest::Rect(0, 2000, 0, 2000);
     field.fontId = 1;
-    field.height = 580;
-    field.multiline = true;
-    field.html = html;
+    field.height = height;
     field.layout = true;
-    field.leading = 40;
     field.color = std::vector<uint8_t>{0, 0, 0, 255};
     field.text = text;
+    return field;
+}
+
+QImage DrawField(const swftest::EditTextSpec& field, const Bytes& matrix = swftest::IdentityMatrix())
+{
     // DefineFont3 with a name and no glyphs: an installed font
     const Bytes font = {1, 0, 0, 0, 6, '_', 's', 'a', 'n', 's', 0, 0, 0};
     Bytes tags = Tag(75, font);
     swftest::PutBytes(tags, Tag(37, swftest::DefineEditTextBody(2, field)));
-    swftest::PutBytes(tags, Place(1, 2));
-    return InkBandTops(Draw(Movie(tags)));
+    swftest::PutBytes(tags, Place(1, 2, matrix));
+    return Draw(Movie(tags));
+}
+
+std::vector<int> FieldInk(bool html, const char* text)
+{
+    // a device-font field of 29 px text (580 twips) with 2 px of leading, as the corpus movies set it
+    swftest::EditTextSpec field = DeviceField(580, text);
+    field.multiline = true;
+    field.html = html;
+    field.leading = 40;
+    return InkBandTops(DrawField(field));
 }
 
 } // namespace
@@ -93,19 +105,8 @@ TEST(TextRender3, DeviceTextBaselineLiesAWholeTwipBelowTheLineTop)
     // 240.48 twips below the line's top, else 241.40; the field sits so that the centres of
     // pixel row 20 lie 241 twips below it: the row is ink only when the ascent is cut down.
     ASSERT_TRUE(QFontDatabase::hasFamily("Noto Sans")) << "fonts-noto-core is in the setup list";
-    swftest::EditTextSpec field;
-    field.bounds = swftest::Rect(0, 1600, 0, 1200);
-    field.fontId = 1;
-    field.height = 680;
-    field.layout = true;
-    field.color = std::vector<uint8_t>{0, 0, 0, 255};
-    field.text = "I";
-    const Bytes font = {1, 0, 0, 0, 6, '_', 's', 'a', 'n', 's', 0, 0, 0};
-    Bytes tags = Tag(75, font);
-    swftest::PutBytes(tags, Tag(37, swftest::DefineEditTextBody(2, field)));
     // the line's top: 129 + the 40-twip gutter = 169; row 20's centres at 410 = 169 + 241
-    swftest::PutBytes(tags, Place(1, 2, swftest::TranslateMatrix(100, 129)));
-    const QImage img = Draw(Movie(tags));
+    const QImage img = DrawField(DeviceField(680, "I"), swftest::TranslateMatrix(100, 129));
     // the serif bar on top spans 8.4 to 17.1 px: columns 9 to 16 lie wholly under it
     for (int x = 9; x <= 16; ++x) {
         EXPECT_EQ(At(img, x, 19), 0xFFFFFFu) << "column " << x;
