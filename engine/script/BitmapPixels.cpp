@@ -490,9 +490,9 @@ bool Difference(const View& a, const View& b, std::vector<uint32_t>& out)
             if ((p & 0xFFFFFF) != (q & 0xFFFFFF)) {
                 o = 0xFF000000;
                 for (int shift = 0; shift < 24; shift += 8)
-                    o |= ((p >> shift) - (q >> shift) & 255) << shift;
+                    o |= (((p >> shift) - (q >> shift)) & 255) << shift;
             } else {
-                o = 0xFFFFFF | ((p >> 24) - (q >> 24) & 255) << 24;
+                o = 0xFFFFFF | (((p >> 24) - (q >> 24)) & 255) << 24;
             }
         }
     return any;
