@@ -167,6 +167,86 @@ __attribute__((target("avx2"))) int OverRowWide(const uint32_t* src, uint32_t* r
     return x;
 }
 const bool HasAvx2 = __builtin_cpu_supports("avx2");
+
+// BlendOne on eight pixels, one channel of each in a lane, with the same integer steps, so every
+// pixel comes out as BlendOne makes it. Pixels the layer leaves clear, or the mask hides, stay.
+using Lanes = int32_t __attribute__((vector_size(32)));
+using ULanes = uint32_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Lanes Div255Lanes(Lanes v)
+{
+    return (v + 128 + ((v + 128) >> 8)) >> 8;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Lanes ChannelOf(ULanes p, int shift)
+{
+    return Lanes((p >> shift) & 0xFF);
+}
+
+template <BlendMode M>
+__attribute__((target("avx2"))) int BlendRowWide(const uint32_t* src, uint32_t* row, const uint8_t* mask, int x, int end)
+{
+    for (; x + 8 <= end; x += 8) {
+        ULanes s, d;
+        std::memcpy(&s, src + x, sizeof s);
+        std::memcpy(&d, row + x, sizeof d);
+        Lanes keep = Lanes(s == 0);
+        if (mask) {
+            const Lanes shown = Lanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x))));
+            keep |= shown == 0;
+        }
+        const Lanes sa = Lanes(s >> 24), da = Lanes(d >> 24);
+        Lanes out;
+        if constexpr (M == BlendMode::Alpha || M == BlendMode::Erase) {
+            const Lanes k = M == BlendMode::Alpha ? sa : 255 - sa;
+            out = Lanes((Div255Lanes(da * k) << 24) | (Div255Lanes(ChannelOf(d, 16) * k) << 16) |
+                        (Div255Lanes(ChannelOf(d, 8) * k) << 8) | Div255Lanes(ChannelOf(d, 0) * k));
+            if constexpr (M == BlendMode::Alpha)
+                keep |= sa == 0;
+        } else {
+            if constexpr (M != BlendMode::Add && M != BlendMode::Subtract)
+                keep |= sa == 0;
+            const Lanes sum = sa + Div255Lanes(da * (255 - sa));
+            const Lanes outA = sum < 255 ? sum : Lanes{} + 255;
+            const Lanes most = outA * 255;
+            out = outA << 24;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                const Lanes c = ChannelOf(s, shift), e = ChannelOf(d, shift);
+                const Lanes rest = c * (255 - da) + e * (255 - sa);
+                const Lanes cd = c * da, es = e * sa;
+                Lanes v;
+                if constexpr (M == BlendMode::Multiply)
+                    v = c * e + rest;
+                else if constexpr (M == BlendMode::Screen)
+                    v = (c + e) * 255 - c * e;
+                else if constexpr (M == BlendMode::Lighten)
+                    v = (cd > es ? cd : es) + rest;
+                else if constexpr (M == BlendMode::Darken)
+                    v = (cd < es ? cd : es) + rest;
+                else if constexpr (M == BlendMode::Difference)
+                    v = (c + e) * 255 - 2 * (cd < es ? cd : es);
+                else if constexpr (M == BlendMode::Add)
+                    v = (c + e) * 255;
+                else if constexpr (M == BlendMode::Subtract)
+                    v = (e - c) * 255;
+                else if constexpr (M == BlendMode::Invert)
+                    v = sa * (da - e) + e * (255 - sa);
+                else if constexpr (M == BlendMode::Overlay)
+                    v = (2 * e <= da ? 2 * c * e : sa * da - 2 * (da - e) * (sa - c)) + rest;
+                else if constexpr (M == BlendMode::HardLight)
+                    v = (2 * c <= sa ? 2 * c * e : sa * da - 2 * (da - e) * (sa - c)) + rest;
+                else
+                    v = c * 255 + e * (255 - sa);
+                v = v < 0 ? Lanes{} : v;
+                v = v > most ? most : v;
+                out |= Div255Lanes(v) << shift;
+            }
+        }
+        const ULanes result = ULanes(keep ? Lanes(d) : out);
+        std::memcpy(row + x, &result, sizeof result);
+    }
+    return x;
+}
 #endif
 
 template <BlendMode M>
@@ -194,6 +274,11 @@ void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area
                 }
             }
         }
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (M != BlendMode::Normal)
+            if (HasAvx2)
+                x = BlendRowWide<M>(src, row, mask, x, area.right() + 1);
 #endif
         for (; x <= area.right(); ++x) {
             const uint32_t s = src[x];

@@ -79,10 +79,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RoundSpread, testing::Values(
     SpreadCase{"FocalReflect", GradientPaint::Kind::Focal, Gradient::Spread::Reflect, 0.3, Around(200, 14, 180), 258}),
     [](const testing::TestParamInfo<SpreadCase>& info) { return info.param.name; });
 
-// Normal blending, four pixels at a time where no mask is in force: every pixel as the one-pixel
-// formula, src + dst * (255 - src alpha) / 255 rounded per channel, at any offset and width.
-TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
+// What one pixel of a layer blended in mode over one below must come out as: for normal blending
+// src + dst * (255 - src alpha) / 255 rounded per channel, for the other modes the one-pixel blend.
+uint32_t PixelFormula(BlendMode mode, uint32_t s, uint32_t d)
 {
+    if (mode != BlendMode::Normal)
+        return BlendPixel(s, d, mode);
+    uint32_t mixed = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = ((d >> shift) & 255) * (255 - (s >> 24));
+        mixed |= ((t + (t >> 8) + 128) >> 8) << shift;
+    }
+    return s + mixed;
+}
+
+std::string ModeName(const testing::TestParamInfo<BlendMode>& info)
+{
+    static const char* const names[] = {"",           "Normal", "Layer",  "Multiply", "Screen",
+                                        "Lighten",    "Darken", "Difference", "Add", "Subtract",
+                                        "Invert",     "Alpha",  "Erase",  "Overlay",  "HardLight"};
+    return names[size_t(info.param)];
+}
+
+class BlendLayerRows : public testing::TestWithParam<BlendMode> {};
+
+// Layers are blended several pixels at a time: every pixel as the one-pixel formula, with and
+// without a mask, at any offset and width.
+TEST_P(BlendLayerRows, EveryPixelAsThePixelFormula)
+{
+    const BlendMode mode = GetParam();
     std::mt19937 random(17);
     // clear, opaque, half, and anything at all (a channel above its alpha carries into the next)
     const uint32_t picks[] = {0u, 0xFF336699u, 0x80402010u, 0x01010101u, 0xFFFFFFFFu, 0x7F7F7F7Fu};
@@ -117,7 +142,7 @@ TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
             canvas.AddToMask(half, false);
             canvas.EndMask();
         }
-        BlendLayer(canvas, layer, QPoint(c.atX, c.atY), BlendMode::Normal);
+        BlendLayer(canvas, layer, QPoint(c.atX, c.atY), mode);
         int wrong = 0;
         for (int y = 0; y < below.height(); ++y)
             for (int x = 0; x < below.width(); ++x) {
@@ -126,12 +151,8 @@ TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
                 uint32_t want = d;
                 if (lx >= 0 && ly >= 0 && lx < c.width && ly < c.height && (!c.masked || x < 20)) {
                     const uint32_t s = reinterpret_cast<const uint32_t*>(layer.constScanLine(ly))[lx];
-                    uint32_t mixed = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const uint32_t t = ((d >> shift) & 255) * (255 - (s >> 24));
-                        mixed |= ((t + (t >> 8) + 128) >> 8) << shift;
-                    }
-                    want = s + mixed;
+                    if (s != 0) // a clear layer pixel leaves what is below in every mode
+                        want = PixelFormula(mode, s, d);
                 }
                 const uint32_t got = reinterpret_cast<const uint32_t*>(below.constScanLine(y))[x];
                 if (got != want && ++wrong <= 5)
@@ -141,6 +162,12 @@ TEST(BlendLayerNormal, EveryPixelAsThePixelFormula)
         EXPECT_EQ(wrong, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, BlendLayerRows, testing::Values(
+    BlendMode::Normal, BlendMode::Multiply, BlendMode::Screen, BlendMode::Lighten, BlendMode::Darken,
+    BlendMode::Difference, BlendMode::Add, BlendMode::Subtract, BlendMode::Invert, BlendMode::Alpha, BlendMode::Erase,
+    BlendMode::Overlay, BlendMode::HardLight),
+    ModeName);
 
 // An upright unsmoothed bitmap: each pixel takes the texel under its centre, found for many
 // pixels at once; repeating, clamped at the edges, and mapped far past the bitmap.
