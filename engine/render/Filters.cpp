@@ -2,6 +2,7 @@
 // the layer's premultiplied picture, which already holds the room the filter reaches into.
 #include "engine/render/Effects.h"
 #include "engine/render/Helpers.h"
+#include "engine/render/ShadowRows.h"
 
 #include <algorithm>
 #include <array>
@@ -219,12 +220,7 @@ Plane AlphaOf(const QImage& img)
     return a;
 }
 
-inline uint32_t Pack(float a, float r, float g, float b)
-{
-    auto q = [](float v) { return uint32_t(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
-    uint32_t A = q(a), R = std::min(q(r), A), G = std::min(q(g), A), B = std::min(q(b), A);
-    return (A << 24) | (R << 16) | (G << 8) | B;
-}
+inline uint32_t Pack(float a, float r, float g, float b) { return PackUnits(a, r, g, b); }
 
 struct Px {
     float a, r, g, b;
@@ -322,41 +318,37 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
     std::array<Px, 256> colours;
     for (size_t k = 0; k < 256; ++k)
         colours[k] = gradient ? ramp[size_t(int(level[k] * 255 + 0.5f))] : PremulOf(f.color, level[k]);
+    // Where the object leaves the picture clear, the outcome depends on the cast level alone: the
+    // shadow itself outside, nothing inside (most of a grown picture is such pixels).
+    ShadowLook look;
+    look.inner = f.inner;
+    look.knockout = f.knockout;
+    look.hideObject = f.hideObject;
+    for (size_t k = 0; k < 256; ++k) {
+        const Px& c = colours[k];
+        look.a[k] = c.a;
+        look.r[k] = c.r;
+        look.g[k] = c.g;
+        look.b[k] = c.b;
+        look.none[k] = level[k] <= 0 ? -1 : 0;
+        look.onClear[k] = !f.inner && (level[k] > 0 || f.knockout || f.hideObject) ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
+    }
     const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
     const int w = img.width(), h = img.height();
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
+        std::vector<uint8_t> cast(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = rows[y];
+            // the level cast onto each pixel of the row
             const int sy = y - off.y();
-            const uint8_t* cast = sy >= 0 && sy < h ? blurred.Row(sy) : nullptr;
-            const uint8_t* own = alpha.Row(y);
-            for (int x = 0; x < w; ++x) {
-                const int sx = x - off.x();
-                const int k = cast && sx >= 0 && sx < w ? cast[sx] : beyond;
-                const uint32_t here = row[x];
-                // nothing cast here, or an opaque object over the shadow: the pixel stays
-                if (!f.knockout && !f.hideObject &&
-                    (level[size_t(k)] <= 0 || (f.inner ? (here >> 24) == 0 : (here >> 24) == 255)))
-                    continue;
-                const Px shadow = colours[size_t(k)];
-                const Px src = Unpack(here);
-                const float sa = Unit[own[x]];
-                Px out;
-                if (f.inner) {
-                    const Px in = Scaled(shadow, sa); // only where the object is
-                    out = f.knockout || f.hideObject
-                              ? in
-                              : Px{sa, in.r + src.r * (1 - shadow.a), in.g + src.g * (1 - shadow.a), in.b + src.b * (1 - shadow.a)};
-                } else if (f.knockout) {
-                    out = Scaled(shadow, 1 - sa);
-                } else if (f.hideObject) {
-                    out = shadow;
-                } else {
-                    out = OverPx(src, shadow);
-                }
-                row[x] = Pack(out.a, out.r, out.g, out.b);
+            std::fill(cast.begin(), cast.end(), uint8_t(beyond));
+            if (sy >= 0 && sy < h) {
+                const int from = std::clamp(off.x(), 0, w), to = std::clamp(w + off.x(), 0, w);
+                if (from < to)
+                    std::memcpy(cast.data() + from, blurred.Row(sy) + from - off.x(), size_t(to - from));
             }
+            ShadowRow(row, cast.data(), look, w);
         }
     });
 }
@@ -379,6 +371,11 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                                      : v > 0  ? PremulOf(f.color, v)
                                               : PremulOf(f.highlight, -v);
     }
+    // where the object leaves the picture clear: the light or shadow itself, or nothing inside
+    std::array<uint32_t, 511> onClear{};
+    if (f.onTop || !f.inner)
+        for (size_t i = 0; i < onClear.size(); ++i)
+            onClear[i] = Pack(colours[i].a, colours[i].r, colours[i].g, colours[i].b);
     const int w = img.width(), h = img.height();
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
@@ -406,6 +403,10 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                 const int lit = lits[size_t(x)];
                 if (lit == 0 && !gradient && !f.knockout)
                     continue; // no light and no shadow here
+                if (row[x] == 0) {
+                    row[x] = onClear[size_t(lit + 255)];
+                    continue;
+                }
                 Px bevel = colours[size_t(lit + 255)];
                 const float sa = Unit[own[x]];
                 const Px src = Unpack(row[x]);
