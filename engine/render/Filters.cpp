@@ -2,7 +2,7 @@
 // the layer's premultiplied picture, which already holds the room the filter reaches into.
 #include "engine/render/Effects.h"
 #include "engine/render/Helpers.h"
-#include "engine/render/ShadowRows.h"
+#include "engine/render/CastRows.h"
 
 #include <algorithm>
 #include <array>
@@ -303,8 +303,7 @@ std::array<float, 256> Strengths(double strength)
 // Drop shadow and glow (a shadow without distance), plain or from a gradient.
 void Shadow(QImage& img, const FilterParams& f, double scale)
 {
-    const Plane alpha = AlphaOf(img);
-    Plane blurred = alpha;
+    Plane blurred = AlphaOf(img);
     // an inner shadow is what the outside casts, so the outside counts as solid
     if (f.inner)
         for (uint8_t& v : blurred.v)
@@ -320,35 +319,38 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
         colours[k] = gradient ? ramp[size_t(int(level[k] * 255 + 0.5f))] : PremulOf(f.color, level[k]);
     // Where the object leaves the picture clear, the outcome depends on the cast level alone: the
     // shadow itself outside, nothing inside (most of a grown picture is such pixels).
-    ShadowLook look;
-    look.inner = f.inner;
-    look.knockout = f.knockout;
-    look.hideObject = f.hideObject;
+    CastLook look{};
+    look.how = f.inner ? (f.knockout || f.hideObject ? Cast::Inside : Cast::OnObject)
+               : f.knockout ? Cast::Outside
+               : f.hideObject ? Cast::Alone
+                              : Cast::Behind;
+    const bool plain = !f.knockout && !f.hideObject;
+    // an opaque object hides a plain shadow behind it; a plain inner one falls on the object only
+    look.keepAlpha = plain ? (f.inner ? 0 : 255) : -1;
     for (size_t k = 0; k < 256; ++k) {
         const Px& c = colours[k];
         look.a[k] = c.a;
         look.r[k] = c.r;
         look.g[k] = c.g;
         look.b[k] = c.b;
-        look.none[k] = level[k] <= 0 ? -1 : 0;
-        look.onClear[k] = !f.inner && (level[k] > 0 || f.knockout || f.hideObject) ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
+        look.none[k] = plain && level[k] <= 0 ? -1 : 0;
+        look.onClear[k] = !f.inner && !look.none[k] ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
     }
     const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
     const int w = img.width(), h = img.height();
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
-        std::vector<uint8_t> cast(static_cast<size_t>(w));
+        std::vector<uint16_t> cast(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = rows[y];
             // the level cast onto each pixel of the row
             const int sy = y - off.y();
-            std::fill(cast.begin(), cast.end(), uint8_t(beyond));
+            std::fill(cast.begin(), cast.end(), uint16_t(beyond));
             if (sy >= 0 && sy < h) {
-                const int from = std::clamp(off.x(), 0, w), to = std::clamp(w + off.x(), 0, w);
-                if (from < to)
-                    std::memcpy(cast.data() + from, blurred.Row(sy) + from - off.x(), size_t(to - from));
+                const uint8_t* from = blurred.Row(sy);
+                for (int x = std::clamp(off.x(), 0, w), end = std::clamp(w + off.x(), 0, w); x < end; ++x)
+                    cast[size_t(x)] = from[x - off.x()];
             }
-            ShadowRow(row, cast.data(), look, w);
+            CastRow(rows[y], cast.data(), look, w);
         }
     });
 }
@@ -356,8 +358,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
 // Bevel: light on the side the angle comes from, shadow on the side it goes to.
 void Bevel(QImage& img, const FilterParams& f, double scale)
 {
-    const Plane alpha = AlphaOf(img);
-    Plane blurred = alpha;
+    Plane blurred = AlphaOf(img);
     BlurPlane(blurred, DeviceBlur(f.blurX, scale), DeviceBlur(f.blurY, scale), f.passes);
     const QPoint off = Offset(f, scale);
     const bool gradient = f.kind == FilterParams::Kind::GradientBevel;
@@ -371,56 +372,45 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
                                      : v > 0  ? PremulOf(f.color, v)
                                               : PremulOf(f.highlight, -v);
     }
-    // where the object leaves the picture clear: the light or shadow itself, or nothing inside
-    std::array<uint32_t, 511> onClear{};
-    if (f.onTop || !f.inner)
-        for (size_t i = 0; i < onClear.size(); ++i)
-            onClear[i] = Pack(colours[i].a, colours[i].r, colours[i].g, colours[i].b);
+    CastLook look{};
+    look.how = f.onTop ? (f.knockout ? Cast::Alone : Cast::Over)
+               : f.inner ? (f.knockout ? Cast::Inside : Cast::OnObject)
+               : f.knockout ? Cast::Outside
+                            : Cast::Behind;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const Px& c = colours[i];
+        look.a[i] = c.a;
+        look.r[i] = c.r;
+        look.g[i] = c.g;
+        look.b[i] = c.b;
+        // no light and no shadow: the pixel stays
+        look.none[i] = i == 255 && !gradient && !f.knockout ? -1 : 0;
+        // where the object leaves the picture clear: the light or shadow itself, or nothing inside
+        look.onClear[i] = (f.onTop || !f.inner) && !look.none[i] ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
+    }
     const int w = img.width(), h = img.height();
     const Rows rows(img);
     Split(h, int64_t(w) * h, [&](int y0, int y1) {
-        std::vector<int16_t> lits(static_cast<size_t>(w));
+        std::vector<uint16_t> lits(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = rows[y];
-            const uint8_t* own = alpha.Row(y);
-            // the light side's level less the shadow side's, for the whole row; past the plane is 0
+            // the light side's level less the shadow side's, for the whole row, from 255 up;
+            // past the plane is 0
             const int lightY = y - off.y(), shadeY = y + off.y();
             const uint8_t* light = lightY >= 0 && lightY < h ? blurred.Row(lightY) : nullptr;
             const uint8_t* shade = shadeY >= 0 && shadeY < h ? blurred.Row(shadeY) : nullptr;
-            std::fill(lits.begin(), lits.end(), int16_t(0));
+            std::fill(lits.begin(), lits.end(), uint16_t(255));
             const auto within = [w](int shift) { return std::pair{std::clamp(shift, 0, w), std::clamp(w + shift, 0, w)}; };
             if (light) {
                 const auto [from, to] = within(off.x()); // x - off.x() inside the plane
                 for (int x = from; x < to; ++x)
-                    lits[size_t(x)] = int16_t(light[x - off.x()]);
+                    lits[size_t(x)] = uint16_t(255 + light[x - off.x()]);
             }
             if (shade) {
                 const auto [from, to] = within(-off.x());
                 for (int x = from; x < to; ++x)
-                    lits[size_t(x)] = int16_t(lits[size_t(x)] - shade[x + off.x()]);
+                    lits[size_t(x)] = uint16_t(lits[size_t(x)] - shade[x + off.x()]);
             }
-            for (int x = 0; x < w; ++x) {
-                const int lit = lits[size_t(x)];
-                if (lit == 0 && !gradient && !f.knockout)
-                    continue; // no light and no shadow here
-                if (row[x] == 0) {
-                    row[x] = onClear[size_t(lit + 255)];
-                    continue;
-                }
-                Px bevel = colours[size_t(lit + 255)];
-                const float sa = Unit[own[x]];
-                const Px src = Unpack(row[x]);
-                Px out;
-                if (f.onTop) { // a full bevel, both sides, over the object
-                    out = f.knockout ? bevel : OverPx(bevel, src);
-                } else if (f.inner) { // on the object, which keeps its alpha
-                    const Px in = Scaled(bevel, sa);
-                    out = f.knockout ? in : Px{sa, in.r + src.r * (1 - bevel.a), in.g + src.g * (1 - bevel.a), in.b + src.b * (1 - bevel.a)};
-                } else { // behind it
-                    out = f.knockout ? Scaled(bevel, 1 - sa) : OverPx(src, bevel);
-                }
-                row[x] = Pack(out.a, out.r, out.g, out.b);
-            }
+            CastRow(rows[y], lits.data(), look, w);
         }
     });
 }

@@ -2,7 +2,7 @@
 // limited region must give the very pixels of the straightforward version.
 #include "engine/render/Canvas.h"
 #include "engine/render/Effects.h"
-#include "engine/render/ShadowRows.h"
+#include "engine/render/CastRows.h"
 #include "tests/support/GradientFormula.h"
 
 #include <gtest/gtest.h>
@@ -351,45 +351,47 @@ TEST(BevelEdges, ReadsPastThePictureAsClear)
     }
 }
 
-// A shadow put onto a row several pixels at a time: every pixel as the one-pixel version makes it,
-// for each way a shadow is drawn, over clear, opaque and part-covered pixels and every level.
-TEST(ShadowRows, EveryPixelAsTheOnePixelShadow)
+// What a shadow, glow or bevel casts, put onto a row several pixels at a time: every pixel as the
+// one-pixel version makes it, for each way of composing, over clear, opaque and part-covered
+// pixels and every index.
+TEST(CastRows, EveryPixelAsTheOnePixelCast)
 {
     std::mt19937 random(23);
     struct Case {
         const char* name;
-        bool inner, knockout, hideObject;
+        Cast how;
+        int keepAlpha;
     };
-    for (const Case c : {Case{"Outer", false, false, false}, Case{"Inner", true, false, false},
-                         Case{"Knockout", false, true, false}, Case{"InnerKnockout", true, true, false},
-                         Case{"HideObject", false, false, true}}) {
-        ShadowLook look;
-        look.inner = c.inner;
-        look.knockout = c.knockout;
-        look.hideObject = c.hideObject;
-        for (int k = 0; k < 256; ++k) {
+    for (const Case c : {Case{"Behind", Cast::Behind, 255}, Case{"BehindEverywhere", Cast::Behind, -1},
+                         Case{"Outside", Cast::Outside, -1}, Case{"Alone", Cast::Alone, -1},
+                         Case{"Inside", Cast::Inside, -1}, Case{"OnObject", Cast::OnObject, 0},
+                         Case{"Over", Cast::Over, -1}}) {
+        CastLook look{};
+        look.how = c.how;
+        look.keepAlpha = c.keepAlpha;
+        for (int k = 0; k < CastLook::Size; ++k) {
             const float a = float(random() % 256) / 255.0f;
             look.a[k] = a;
             look.r[k] = a * float(random() % 256) / 255.0f;
             look.g[k] = a * float(random() % 256) / 255.0f;
             look.b[k] = a * float(random() % 256) / 255.0f;
             look.none[k] = k % 7 == 0 ? -1 : 0;
-            look.onClear[k] = c.inner ? 0 : int32_t(PackUnits(look.a[k], look.r[k], look.g[k], look.b[k]));
+            look.onClear[k] = int32_t(PackUnits(look.a[k], look.r[k], look.g[k], look.b[k]));
         }
         constexpr int w = 45; // five groups of eight and a few left over
         std::vector<uint32_t> row(w);
-        std::vector<uint8_t> level(w);
+        std::vector<uint16_t> index(w);
         for (int round = 0; round < 40; ++round) {
             for (int x = 0; x < w; ++x) {
                 const uint32_t pick = random() % 4, alpha = random() % 256;
                 row[size_t(x)] = pick == 0 ? 0u : pick == 1 ? 0xFF000000u | (random() & 0xFFFFFF)
                                                             : alpha << 24 | (alpha * (random() % 256) / 255) << 8;
-                level[size_t(x)] = uint8_t(random() % 256);
+                index[size_t(x)] = uint16_t(random() % CastLook::Size);
             }
             const std::vector<uint32_t> before = row;
-            ShadowRow(row.data(), level.data(), look, w);
+            CastRow(row.data(), index.data(), look, w);
             for (int x = 0; x < w; ++x) {
-                const uint32_t want = ShadowPixel(before[size_t(x)], level[size_t(x)], look);
+                const uint32_t want = CastPixel(before[size_t(x)], index[size_t(x)], look);
                 ASSERT_EQ(row[size_t(x)], want) << c.name << " pixel " << x << " over " << std::hex << before[size_t(x)];
             }
         }
