@@ -2,6 +2,7 @@
 // the layer's premultiplied picture, which already holds the room the filter reaches into.
 #include "engine/render/Effects.h"
 #include "engine/render/Helpers.h"
+#include "engine/render/BlurPlane.h"
 #include "engine/render/CastRows.h"
 
 #include <algorithm>
@@ -58,152 +59,13 @@ private:
     size_t FPos = 0;
 };
 
-// Blur sizes past this are cut, and passes past so many, and larger convolutions are left out: a
-// hostile movie must not ask for work without end. Authoring tools stay within these.
-constexpr double MaxBlur = 255;
+// Blur sizes past MaxBlur are cut, and passes past so many, and larger convolutions are left out:
+// a hostile movie must not ask for work without end. Authoring tools stay within these.
 constexpr int MaxPasses = 15;
 constexpr int MaxConvolutionSide = 15;
 
 // How far a blur of a given size reaches past a pixel: half the box, its end cells included.
 int BoxReach(double size) { return size > 1 ? int(std::ceil((size - 1) / 2)) : 0; }
-
-// One channel of a picture, 0..255.
-struct Plane {
-    int w = 0, h = 0;
-    std::vector<uint8_t> v;
-    Plane(int width, int height) : w(width), h(height), v(size_t(width) * height, 0) {}
-    uint8_t* Row(int y) { return v.data() + size_t(y) * w; }
-    const uint8_t* Row(int y) const { return v.data() + size_t(y) * w; }
-    uint8_t at(int x, int y) const { return v[size_t(y) * w + x]; }
-};
-
-// Runs work(first, end) over [0, n), in two halves on two threads when there is enough of it:
-// the layer is filtered once for all sample passes, which wait on it meanwhile.
-template <class Work>
-void Split(int n, int64_t pixels, const Work& work)
-{
-    if (pixels < 40'000 || n < 2) {
-        work(0, n);
-        return;
-    }
-    RunBoth([&] { work(0, n / 2); }, [&] { work(n / 2, n); });
-}
-
-// One box pass: a box of the given width centred on each cell, its two end cells counted in part
-// so that any width blurs symmetrically. Cells outside the plane count as 0. A pass keeps whole
-// levels, cut down, as a player's integer passes do: the faint ends of a blur fade a level sooner
-// than exact sums would. Across runs along each row; down keeps a sum per column moving down the
-// rows, so both read memory in order.
-struct Box {
-    int r;
-    double f, scale;
-    explicit Box(double size) : r(int(std::floor((size - 1) / 2))), f((size - 1) / 2 - r), scale(1 / size) {}
-    uint8_t operator()(int inner, int ends) const
-    {
-        return uint8_t(std::min(255, int((inner + f * ends) * scale + 1e-6)));
-    }
-};
-
-// box(inner[i], ends[i]) into out[i] for n cells. With AVX2 four at a time, with the same steps
-// unfused, so the same levels.
-void BoxValuesBody(const Box& box, const int* inner, const int* ends, uint8_t* out, int from, int n)
-{
-    for (int i = from; i < n; ++i)
-        out[i] = box(inner[i], ends[i]);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void BoxValuesWide(const Box& box, const int* inner, const int* ends, uint8_t* out,
-                                                   int n)
-{
-    const __m256d f = _mm256_set1_pd(box.f), scale = _mm256_set1_pd(box.scale), nudge = _mm256_set1_pd(1e-6);
-    const __m128i top = _mm_set1_epi32(255);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d in = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + i)));
-        const __m256d en = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + i)));
-        const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(in, _mm256_mul_pd(f, en)), scale), nudge);
-        const __m128i level = _mm_min_epi32(_mm256_cvttpd_epi32(v), top);
-        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(level, level), _mm_setzero_si128());
-        const int four = _mm_cvtsi128_si32(bytes);
-        std::memcpy(out + i, &four, 4);
-    }
-    BoxValuesBody(box, inner, ends, out, i, n);
-}
-const bool HasAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
-void BoxValues(const Box& box, const int* inner, const int* ends, uint8_t* out, int n)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (HasAvx2)
-        return BoxValuesWide(box, inner, ends, out, n);
-#endif
-    BoxValuesBody(box, inner, ends, out, 0, n);
-}
-
-void BoxAcross(Plane& p, const Box& box, int y0, int y1)
-{
-    const int r = box.r, pad = r + 2;
-    std::vector<int> padded(size_t(p.w) + 2 * pad, 0), inner(size_t(p.w)), ends(size_t(p.w));
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = p.Row(y);
-        std::copy(row, row + p.w, padded.begin() + pad);
-        const int* c = padded.data() + pad;
-        int sum = 0;
-        for (int i = -r; i <= r; ++i)
-            sum += c[i];
-        // the running sum along the row, then the levels of the whole row at once
-        for (int x = 0; x < p.w; ++x) {
-            inner[size_t(x)] = sum;
-            ends[size_t(x)] = c[x - r - 1] + c[x + r + 1];
-            sum += c[x + r + 1] - c[x - r];
-        }
-        BoxValues(box, inner.data(), ends.data(), row, p.w);
-    }
-}
-
-void BoxDown(const Plane& p, const Box& box, Plane& out, int x0, int x1)
-{
-    const int r = box.r, h = p.h;
-    auto row = [&](int y) -> const uint8_t* { return y < 0 || y >= h ? nullptr : p.Row(y); };
-    std::vector<int> sums(size_t(p.w), 0), ends(size_t(p.w), 0);
-    for (int y = -r; y <= r; ++y)
-        if (const uint8_t* a = row(y))
-            for (int x = x0; x < x1; ++x)
-                sums[size_t(x)] += a[x];
-    for (int y = 0; y < h; ++y) {
-        uint8_t* o = out.Row(y);
-        const uint8_t* above = row(y - r - 1);
-        const uint8_t* below = row(y + r + 1);
-        const uint8_t* leaving = row(y - r);
-        for (int x = x0; x < x1; ++x)
-            ends[size_t(x)] = (above ? above[x] : 0) + (below ? below[x] : 0);
-        BoxValues(box, sums.data() + x0, ends.data() + x0, o + x0, x1 - x0);
-        if (below)
-            for (int x = x0; x < x1; ++x)
-                sums[size_t(x)] += below[x];
-        if (leaving)
-            for (int x = x0; x < x1; ++x)
-                sums[size_t(x)] -= leaving[x];
-    }
-}
-
-void BlurPlane(Plane& p, double sizeX, double sizeY, int passes)
-{
-    sizeX = std::min(sizeX, MaxBlur);
-    sizeY = std::min(sizeY, MaxBlur);
-    const int64_t pixels = int64_t(p.w) * p.h;
-    Plane out(sizeY > 1 ? p.w : 0, sizeY > 1 ? p.h : 0);
-    for (int pass = 0; pass < passes; ++pass) {
-        if (sizeX > 1)
-            Split(p.h, pixels, [&](int y0, int y1) { BoxAcross(p, Box(sizeX), y0, y1); });
-        if (sizeY > 1) {
-            Split(p.w, pixels, [&](int x0, int x1) { BoxDown(p, Box(sizeY), out, x0, x1); });
-            std::swap(p.v, out.v);
-        }
-    }
-}
 
 uint32_t* Line(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
 
@@ -339,7 +201,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
     const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
     const int w = img.width(), h = img.height();
     const Rows rows(img);
-    Split(h, int64_t(w) * h, [&](int y0, int y1) {
+    SplitWork(h, int64_t(w) * h, [&](int y0, int y1) {
         std::vector<uint16_t> cast(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             // the level cast onto each pixel of the row
@@ -390,7 +252,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
     }
     const int w = img.width(), h = img.height();
     const Rows rows(img);
-    Split(h, int64_t(w) * h, [&](int y0, int y1) {
+    SplitWork(h, int64_t(w) * h, [&](int y0, int y1) {
         std::vector<uint16_t> lits(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
             // the light side's level less the shadow side's, for the whole row, from 255 up;

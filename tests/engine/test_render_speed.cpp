@@ -398,4 +398,81 @@ TEST(CastRows, EveryPixelAsTheOnePixelCast)
     }
 }
 
+// One box pass of a plane by the formula, cell by cell: a box of size cells centred on each, its
+// two end cells counted in part, cells outside counting 0, whole levels cut down.
+std::vector<int> BoxPassByFormula(const std::vector<int>& cells, int w, int h, double size, bool across)
+{
+    const int r = int(std::floor((size - 1) / 2));
+    const double f = (size - 1) / 2 - r;
+    std::vector<int> out(cells.size());
+    const auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : cells[size_t(y * w + x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = across ? 1 : 0, dy = across ? 0 : 1;
+            int inner = 0;
+            for (int i = -r; i <= r; ++i)
+                inner += at(x + i * dx, y + i * dy);
+            const int ends = at(x - (r + 1) * dx, y - (r + 1) * dy) + at(x + (r + 1) * dx, y + (r + 1) * dy);
+            out[size_t(y * w + x)] = std::min(255, int((inner + f * ends) / size + 1e-6));
+        }
+    return out;
+}
+
+// A box blur works out only what non-zero cells reach: the same picture as the formula run over
+// every cell, for blobs far apart, near the edges and close together, at whole and part sizes.
+TEST(BoxBlurReach, SparsePicturesAsTheFormulaEverywhere)
+{
+    struct Case {
+        double sizeX, sizeY;
+        int passes;
+    };
+    constexpr int w = 331, h = 97;
+    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    std::mt19937 random(31);
+    // blobs: at the corners, alone in the middle of long empty stretches, a cluster, and single
+    // cells, which reach least, at the ends of the runs of cells a blur looks at together
+    for (const QRect blob : {QRect(0, 0, 4, 3), QRect(w - 3, h - 2, 3, 2), QRect(150, 40, 4, 3), QRect(300, 5, 4, 3),
+                             QRect(64, 70, 4, 3), QRect(70, 72, 4, 3), QRect(127, 60, 4, 3), QRect(63, 20, 1, 1),
+                             QRect(191, 88, 1, 1), QRect(256, 50, 1, 1)})
+        for (int y = blob.top(); y <= blob.bottom(); ++y)
+            for (int x = blob.left(); x <= blob.right(); ++x) {
+                const uint32_t a = 1 + random() % 255;
+                reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] = a << 24 | (a * (random() % 256) / 255) << 16 | a / 2;
+            }
+    for (int dot = 0; dot < 40; ++dot) // and single cells anywhere
+        reinterpret_cast<uint32_t*>(picture.scanLine(int(random() % h)))[random() % w] = 0xFF102030u;
+    for (const Case c : {Case{5, 5, 1}, Case{7.6, 3.2, 2}, Case{40, 1, 1}, Case{1, 23.5, 3}, Case{90, 90, 2}}) {
+        QImage blurred = picture.copy();
+        BoxBlur(blurred, c.sizeX, c.sizeY, c.passes);
+        int wrong = 0;
+        std::array<std::vector<int>, 4> planes;
+        for (int channel = 0; channel < 4; ++channel) {
+            std::vector<int>& cells = planes[size_t(channel)];
+            cells.resize(size_t(w * h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    cells[size_t(y * w + x)] =
+                        int(reinterpret_cast<const uint32_t*>(picture.constScanLine(y))[x] >> (24 - 8 * channel)) & 0xFF;
+            for (int pass = 0; pass < c.passes; ++pass) {
+                if (c.sizeX > 1)
+                    cells = BoxPassByFormula(cells, w, h, c.sizeX, true);
+                if (c.sizeY > 1)
+                    cells = BoxPassByFormula(cells, w, h, c.sizeY, false);
+            }
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto cell = [&](int channel) { return uint32_t(planes[size_t(channel)][size_t(y * w + x)]); };
+                const uint32_t a = cell(0);
+                const uint32_t want = a << 24 | std::min(cell(1), a) << 16 | std::min(cell(2), a) << 8 | std::min(cell(3), a);
+                const uint32_t got = reinterpret_cast<const uint32_t*>(blurred.constScanLine(y))[x];
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << c.sizeX << "x" << c.sizeY << " passes " << c.passes << ": pixel " << x << "," << y
+                                  << " " << std::hex << got << ", formula " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
