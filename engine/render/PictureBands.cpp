@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -57,10 +60,53 @@ void Prepare(QImage& picture, QSize size)
     picture.bits(); // unshared here, before another thread writes into it
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// AverageRow's four-pixel steps on eight pixels: the unpacking works within each half of the
+// register, so every pixel takes the same steps. Returns the first pixel not done.
+__attribute__((target("avx2"))) int AverageRowWide(const uint32_t* a, const uint32_t* b, const uint32_t* c,
+                                                   const uint32_t* d, uint32_t* out, int n, bool over)
+{
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        const __m256i pc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
+        const __m256i pd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero)),
+                                      _mm256_add_epi16(_mm256_unpacklo_epi8(pc, zero), _mm256_unpacklo_epi8(pd, zero)));
+        __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero)),
+                                      _mm256_add_epi16(_mm256_unpackhi_epi8(pc, zero), _mm256_unpackhi_epi8(pd, zero)));
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+        const __m256i v = _mm256_packus_epi16(lo, hi);
+        if (!over || _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+        } else {
+            alignas(32) uint32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+            for (int i = 0; i < 8; ++i)
+                PutPixel(out[x + i], lanes[i], over);
+        }
+    }
+    return x;
+}
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+} // namespace
+
 void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d, uint32_t* out, int n,
                 bool over)
 {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2)
+        x = AverageRowWide(a, b, c, d, out, n, over);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));

@@ -2,6 +2,7 @@
 // limited region must give the very pixels of the straightforward version.
 #include "engine/render/Canvas.h"
 #include "engine/render/Effects.h"
+#include "engine/render/PictureBands.h"
 #include "engine/render/CastRows.h"
 #include "tests/support/GradientFormula.h"
 
@@ -472,6 +473,50 @@ TEST(BoxBlurReach, SparsePicturesAsTheFormulaEverywhere)
                                   << " " << std::hex << got << ", formula " << want;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The four samples of a pixel averaged, several pixels at a time: each channel (a + b + c + d + 2) / 4,
+// stored, or put over what the row holds as a painter blends a premultiplied pixel.
+TEST(SampleAverage, EveryPixelAsTheFormula)
+{
+    std::mt19937 random(41);
+    constexpr int n = 45; // five groups of eight and a few left over
+    for (const bool over : {false, true}) {
+        for (int round = 0; round < 30; ++round) {
+            std::array<std::vector<uint32_t>, 4> samples;
+            for (auto& s : samples) {
+                s.resize(n);
+                for (uint32_t& p : s) { // opaque, clear or part covered; the same in all four for some
+                    const uint32_t a = random() % 3 == 0 ? 255 : random() % 256;
+                    p = a << 24 | (a * (random() % 256) / 255) << 16 | (a * (random() % 256) / 255) << 8 | a / 3;
+                }
+            }
+            std::vector<uint32_t> row(n);
+            for (uint32_t& p : row)
+                p = 0xFF000000u | uint32_t(random());
+            const std::vector<uint32_t> before = row;
+            AverageRow(samples[0].data(), samples[1].data(), samples[2].data(), samples[3].data(), row.data(), n, over);
+            for (int x = 0; x < n; ++x) {
+                uint32_t v = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = 2;
+                    for (const auto& s : samples)
+                        sum += (s[size_t(x)] >> shift) & 0xFF;
+                    v |= (sum / 4) << shift;
+                }
+                uint32_t want = v;
+                if (over && v >> 24 != 255) {
+                    const uint32_t d = before[size_t(x)], k = 255 - (v >> 24);
+                    want = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t t = ((d >> shift) & 0xFF) * k;
+                        want |= ((((v >> shift) & 0xFF) + ((t + (t >> 8) + 128) >> 8)) & 0xFF) << shift;
+                    }
+                }
+                ASSERT_EQ(row[size_t(x)], want) << (over ? "over" : "stored") << " pixel " << x;
+            }
+        }
     }
 }
 
