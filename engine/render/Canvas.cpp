@@ -1,4 +1,5 @@
 #include "engine/render/Canvas.h"
+#include "engine/render/RampRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -613,13 +614,13 @@ struct GradientSink final : SpanSink {
                 Indices(x, n, m21py, m22py, index, k);
                 uint32_t* out = row + x;
                 if (fine) {
-                    for (int i = 0; i < n; ++i)
+                    for (int i = PutBetweenWide(ramp.data(), index, out, n); i < n; ++i)
                         Put(out[i], Between(ramp, index[i]));
                 } else if (opaque) {
                     for (int i = 0; i < n; ++i)
                         out[i] = ramp[size_t(index[i])];
                 } else {
-                    for (int i = 0; i < n; ++i)
+                    for (int i = PutRampWide(ramp.data(), index, out, n); i < n; ++i)
                         Put(out[i], ramp[size_t(index[i])]);
                 }
             }

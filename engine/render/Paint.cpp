@@ -25,14 +25,10 @@ QColor MixLinear(const QColor& a, const QColor& b, double t)
     return c;
 }
 
-} // namespace
-
-std::array<uint32_t, 256> GradientRamp(const Gradient& gr, const ColorTransform& cx)
+std::array<uint32_t, 256> MakeRamp(const Gradient& gr, const ColorTransform& cx)
 {
     std::array<uint32_t, 256> ramp{};
     const auto& recs = gr.records;
-    if (recs.empty())
-        return ramp;
     const bool linearRgb = gr.interpolation == Gradient::Interpolation::Linear;
     // Where ratios fall back, the first segment that holds a ratio gives its colour; before the
     // first record its colour holds, past the last segment the last record's colour.
@@ -57,6 +53,31 @@ std::array<uint32_t, 256> GradientRamp(const Gradient& gr, const ColorTransform&
         ramp[t] = qPremultiply(c.rgba());
     }
     return ramp;
+}
+
+} // namespace
+
+std::array<uint32_t, 256> GradientRamp(const Gradient& gr, const ColorTransform& cx)
+{
+    if (gr.records.empty())
+        return {};
+    // The same gradient is filled by every sample pass and band of a picture, frame after frame,
+    // and a ramp in linear light costs hundreds of powers: the last few are kept on each thread.
+    struct Kept {
+        std::vector<GradientRecord> records;
+        Gradient::Interpolation interpolation{};
+        ColorTransform cx;
+        std::array<uint32_t, 256> ramp{};
+    };
+    thread_local std::array<Kept, 16> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.interpolation == gr.interpolation && k.cx == cx && k.records == gr.records)
+            return k.ramp;
+    Kept& k = kept[next];
+    next = (next + 1) % kept.size();
+    k = {gr.records, gr.interpolation, cx, MakeRamp(gr, cx)};
+    return k.ramp;
 }
 
 } // namespace swf

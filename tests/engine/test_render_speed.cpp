@@ -2,6 +2,7 @@
 // limited region must give the very pixels of the straightforward version.
 #include "engine/render/Canvas.h"
 #include "engine/render/Effects.h"
+#include "engine/render/Paint.h"
 #include "engine/render/PictureBands.h"
 #include "engine/render/CastRows.h"
 #include "tests/support/GradientFormula.h"
@@ -518,6 +519,35 @@ TEST(SampleAverage, EveryPixelAsTheFormula)
             }
         }
     }
+}
+
+// Gradient ramps are kept from one fill to the next: each answers only its own gradient and colour
+// transform, and one made again after others pushed it out is the same.
+TEST(GradientRamps, KeptRampsAnswerOnlyTheirOwnGradient)
+{
+    const auto gradient = [](uint8_t middle, Gradient::Interpolation interpolation) {
+        Gradient g;
+        g.interpolation = interpolation;
+        g.records = {{0, Rgba{255, 0, 0, 255}}, {middle, Rgba{0, 0, 255, 128}}, {255, Rgba{0, 255, 0, 255}}};
+        return g;
+    };
+    ColorTransform darker;
+    darker.rMul = darker.gMul = darker.bMul = 128;
+    const Gradient plain = gradient(128, Gradient::Interpolation::Normal);
+    const Gradient linear = gradient(128, Gradient::Interpolation::Linear);
+    const Gradient moved = gradient(100, Gradient::Interpolation::Normal);
+    const auto a = GradientRamp(plain, {}), b = GradientRamp(linear, {}), c = GradientRamp(moved, {});
+    const auto d = GradientRamp(plain, darker);
+    EXPECT_NE(a[64], b[64]);  // mixed in linear light
+    EXPECT_NE(a[110], c[110]); // the middle colour elsewhere
+    EXPECT_NE(a[64], d[64]);  // darkened
+    for (int i = 0; i < 40; ++i) // others, enough to push the first ones out
+        (void)GradientRamp(gradient(uint8_t(1 + i), Gradient::Interpolation::Normal), {});
+    EXPECT_EQ(GradientRamp(plain, {}), a);
+    EXPECT_EQ(GradientRamp(linear, {}), b);
+    EXPECT_EQ(GradientRamp(moved, {}), c);
+    EXPECT_EQ(GradientRamp(plain, darker), d);
+    EXPECT_EQ(GradientRamp(Gradient{}, {}), (std::array<uint32_t, 256>{}));
 }
 
 } // namespace
