@@ -12,7 +12,7 @@ FlattenCache::Halves FlattenCache::Get(size_t n, const std::shared_ptr<const Sha
                                        int firstHalf)
 {
     const Key key{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
-    std::shared_ptr<Entry> entry;
+    Entry* entry = nullptr; // shared, not copied: its count would move between the threads on every area
     {
         std::lock_guard lock(FMutex);
         if (FEntries.size() <= n)
@@ -31,7 +31,7 @@ FlattenCache::Halves FlattenCache::Get(size_t n, const std::shared_ptr<const Sha
             slot->key = key;
         }
         slot->generation = FGeneration;
-        entry = slot;
+        entry = slot.get();
     }
     Halves out;
     for (int i = 0; i < 2; ++i) {
@@ -49,7 +49,7 @@ FlattenCache::Halves FlattenCache::Get(size_t n, const std::shared_ptr<const Sha
                 entry->top[h] = edges.front().y0;
             entry->half[h] = std::make_shared<const Edges>(std::move(edges));
         });
-        out.half[h] = entry->half[h];
+        out.half[h] = entry->half[h].get();
         out.bottom[h] = entry->bottom[h];
         out.tallest[h] = entry->tallest[h];
         out.top[h] = entry->top[h];

@@ -51,15 +51,16 @@ public:
     // Adds the edges of one half (0 or 1) of what is drawn, placed by the transform.
     using Build = std::function<void(EdgeList&, const QTransform&, int half)>;
     // An area's edges in two halves, each sorted by top, cut by two threads at once when the
-    // passes run on two: each starts with the half the other takes last.
+    // passes run on two: each starts with the half the other takes last. The cache holds them
+    // until the picture is done: an entry the picture used is not replaced while it is drawn.
     struct Halves {
-        std::shared_ptr<const Edges> half[2];
+        const Edges* half[2] = {nullptr, nullptr};
         int64_t bottom[2] = {INT64_MIN, INT64_MIN};
         int64_t tallest[2] = {0, 0};
         int64_t top[2] = {INT64_MAX, INT64_MAX};
         SortedEdgeParts Parts() const
         {
-            return {{half[0].get(), half[1].get()}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
+            return {{half[0], half[1]}, std::max(bottom[0], bottom[1]), std::max(tallest[0], tallest[1])};
         }
     };
 
