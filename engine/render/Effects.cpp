@@ -66,6 +66,40 @@ void ApplyColorTransform(QImage& image, const ColorTransform& cx)
 
 namespace {
 
+// One channel of a premultiplied pixel s blended over one of d in mode M, times 255, before it
+// is kept within the result's alpha; SA and DA are their alphas. T is an int, or eight of them in
+// the layer loop, so both take the very same steps (passed by reference, as a vector may not be
+// passed by value between code built for different processors).
+template <BlendMode M, class T>
+__attribute__((always_inline)) inline void ChannelTimes255(const T& s, const T& d, const T& SA, const T& DA, T& v)
+{
+    // the parts of each side the other does not cover, as in plain "over"
+    const T rest = s * (255 - DA) + d * (255 - SA);
+    const T sd = s * DA, ds = d * SA;
+    if constexpr (M == BlendMode::Multiply)
+        v = s * d + rest;
+    else if constexpr (M == BlendMode::Screen)
+        v = (s + d) * 255 - s * d;
+    else if constexpr (M == BlendMode::Lighten)
+        v = (sd > ds ? sd : ds) + rest;
+    else if constexpr (M == BlendMode::Darken)
+        v = (sd < ds ? sd : ds) + rest;
+    else if constexpr (M == BlendMode::Difference)
+        v = (s + d) * 255 - 2 * (sd < ds ? sd : ds);
+    else if constexpr (M == BlendMode::Add)
+        v = (s + d) * 255;
+    else if constexpr (M == BlendMode::Subtract)
+        v = (d - s) * 255;
+    else if constexpr (M == BlendMode::Invert)
+        v = SA * (DA - d) + d * (255 - SA);
+    else if constexpr (M == BlendMode::Overlay)
+        v = (2 * d <= DA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
+    else if constexpr (M == BlendMode::HardLight)
+        v = (2 * s <= SA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
+    else // normal, layer
+        v = s * 255 + d * (255 - SA);
+}
+
 // One premultiplied pixel blended over another in mode M, each channel worked out times 255 and
 // rounded once. The mode is a template argument so that a layer's loop has no switch per pixel.
 template <BlendMode M>
@@ -87,31 +121,8 @@ inline uint32_t BlendOne(uint32_t src, uint32_t dst)
         const int SA = int(sa), DA = int(da);
         for (int shift = 16; shift >= 0; shift -= 8) {
             const int s = int((src >> shift) & 0xFF), d = int((dst >> shift) & 0xFF);
-            // the parts of each side the other does not cover, as in plain "over"
-            const int rest = s * (255 - DA) + d * (255 - SA);
-            int v; // times 255
-            if constexpr (M == BlendMode::Multiply)
-                v = s * d + rest;
-            else if constexpr (M == BlendMode::Screen)
-                v = (s + d) * 255 - s * d;
-            else if constexpr (M == BlendMode::Lighten)
-                v = std::max(s * DA, d * SA) + rest;
-            else if constexpr (M == BlendMode::Darken)
-                v = std::min(s * DA, d * SA) + rest;
-            else if constexpr (M == BlendMode::Difference)
-                v = (s + d) * 255 - 2 * std::min(s * DA, d * SA);
-            else if constexpr (M == BlendMode::Add)
-                v = (s + d) * 255;
-            else if constexpr (M == BlendMode::Subtract)
-                v = (d - s) * 255;
-            else if constexpr (M == BlendMode::Invert)
-                v = SA * (DA - d) + d * (255 - SA);
-            else if constexpr (M == BlendMode::Overlay)
-                v = (2 * d <= DA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
-            else if constexpr (M == BlendMode::HardLight)
-                v = (2 * s <= SA ? 2 * s * d : SA * DA - 2 * (DA - d) * (SA - s)) + rest;
-            else // normal, layer
-                v = s * 255 + d * (255 - SA);
+            int v;
+            ChannelTimes255<M>(s, d, SA, DA, v);
             out |= Div255(uint32_t(std::clamp(v, 0, int(outA) * 255))) << shift;
         }
         return out;
@@ -211,32 +222,8 @@ __attribute__((target("avx2"))) int BlendRowWide(const uint32_t* src, uint32_t* 
             const Lanes most = outA * 255;
             out = outA << 24;
             for (int shift = 16; shift >= 0; shift -= 8) {
-                const Lanes c = ChannelOf(s, shift), e = ChannelOf(d, shift);
-                const Lanes rest = c * (255 - da) + e * (255 - sa);
-                const Lanes cd = c * da, es = e * sa;
                 Lanes v;
-                if constexpr (M == BlendMode::Multiply)
-                    v = c * e + rest;
-                else if constexpr (M == BlendMode::Screen)
-                    v = (c + e) * 255 - c * e;
-                else if constexpr (M == BlendMode::Lighten)
-                    v = (cd > es ? cd : es) + rest;
-                else if constexpr (M == BlendMode::Darken)
-                    v = (cd < es ? cd : es) + rest;
-                else if constexpr (M == BlendMode::Difference)
-                    v = (c + e) * 255 - 2 * (cd < es ? cd : es);
-                else if constexpr (M == BlendMode::Add)
-                    v = (c + e) * 255;
-                else if constexpr (M == BlendMode::Subtract)
-                    v = (e - c) * 255;
-                else if constexpr (M == BlendMode::Invert)
-                    v = sa * (da - e) + e * (255 - sa);
-                else if constexpr (M == BlendMode::Overlay)
-                    v = (2 * e <= da ? 2 * c * e : sa * da - 2 * (da - e) * (sa - c)) + rest;
-                else if constexpr (M == BlendMode::HardLight)
-                    v = (2 * c <= sa ? 2 * c * e : sa * da - 2 * (da - e) * (sa - c)) + rest;
-                else
-                    v = c * 255 + e * (255 - sa);
+                ChannelTimes255<M>(ChannelOf(s, shift), ChannelOf(d, shift), sa, da, v);
                 v = v < 0 ? Lanes{} : v;
                 v = v > most ? most : v;
                 out |= Div255Lanes(v) << shift;
