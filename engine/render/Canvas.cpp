@@ -418,13 +418,17 @@ void FindNearestColumns(int x, int n, double m11, double m21py, double dx, int32
 // A run of one colour within the mask (null: none).
 inline void SolidRun(uint32_t* row, const uint8_t* mask, uint32_t color, int x0, int x1)
 {
-    Masked(mask, x0, x1, [&](int a, int b) {
+    const auto fill = [row, color](int a, int b) {
         if ((color >> 24) == 255)
             std::fill(row + a, row + b, color);
         else
             for (int x = a; x < b; ++x)
                 row[x] = Over(color, row[x]);
-    });
+    };
+    if (mask)
+        Masked(mask, x0, x1, fill);
+    else
+        fill(x0, x1);
 }
 
 struct SolidSink final : SpanSink {
@@ -793,11 +797,6 @@ Canvas::Canvas(QImage& target, int top)
 {
 }
 
-const uint8_t* Canvas::MaskRow(int y) const
-{
-    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y - FBounds.top()) * FBounds.width();
-}
-
 void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
 {
     if (premultiplied >> 24 == 0)
@@ -870,7 +869,9 @@ void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, boo
         Canvas& canvas;
         const AreaPaints& paints;
         Sink(Canvas& c, const AreaPaints& p) : canvas(c), paints(p) {}
-        void Span(int style, int y, int x0, int x1) override
+        // kept out of line: the gradient's buffers would give Spans, which runs for every row, a
+        // large frame to set up
+        __attribute__((noinline)) void Span(int style, int y, int x0, int x1) override
         {
             const AreaPaints::Entry& e = paints.FEntries[size_t(style)];
             switch (e.kind) {
