@@ -257,8 +257,8 @@ void Step(Active& a)
 // edges crossing the row's centre in two lists, each in rising column order: those that go on to
 // later rows, and those that cross this row only; or, for rows crossed by two stepped edges and
 // nothing else (the sides of most simple shapes), walk.Pair(y, plan, x, x') with the two columns in
-// order and the plan walk.PlanPair made for the edges in that order. The edges come in parts, each
-// sorted by top, and are moved by (dx, dy) as they are read.
+// order and the plan walk.PlanPair made for the pair. The edges come in parts, each sorted by top,
+// and are moved by (dx, dy) as they are read.
 template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk& walk)
 {
     if (clip.isEmpty())
@@ -376,22 +376,19 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
         }
         if (single.empty() && active.size() == 2) {
             // Until an edge starts or ends, the same two edges cross every row: the areas they
-            // bound are worked out once for either order, and the rows only find their columns.
+            // bound are worked out once, and the rows only find their columns.
             Active* e = active.data();
             const int64_t end = std::min({start, yEnd, e[0].rowEnd, e[1].rowEnd});
-            const auto plans = {walk.PlanPair(e[0], e[1]), walk.PlanPair(e[1], e[0])};
-            bool swapped = false;
+            const auto plan = walk.PlanPair(e[0], e[1]);
             for (;;) {
-                walk.Pair(int(y), plans.begin()[swapped], e[0].x, e[1].x);
+                walk.Pair(int(y), plan, e[0].x, e[1].x);
                 if (y + 1 >= end)
                     break;
                 Step(e[0]);
                 Step(e[1]);
                 ++y;
-                if (e[1].X() < e[0].X()) {
+                if (e[1].X() < e[0].X())
                     std::swap(e[0], e[1]);
-                    swapped = !swapped;
-                }
             }
         } else {
             if (single.size() > 1)
@@ -460,9 +457,10 @@ public:
             FSink.Spans(y, FRuns.data(), FRuns.size());
     }
 
-    // The areas that two edges alone fill between them, crossed in this order: the styles whose
-    // run opens at the first and closes at the second, in blending order (two such runs overlap
-    // wholly). Counted apart from the windings, which stay clear.
+    // The areas that two edges alone fill between them: the styles whose run opens at the one
+    // and closes at the other, in blending order (two such runs overlap wholly). Each edge adds
+    // +-1 to a style at most once, so which of them comes first changes nothing. Counted apart
+    // from the windings, which stay clear.
     struct PairPlan {
         int count = 0;
         int styles[2] = {};
