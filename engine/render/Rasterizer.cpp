@@ -242,14 +242,13 @@ void EdgeList::AddPath(const QPainterPath& path)
 
 namespace {
 
-void Step(Active& a)
+// Without a branch: whether the remainder carries follows the slope, which a predictor guesses badly.
+inline void Step(Active& a)
 {
-    a.q += a.stepQ;
-    a.r += a.stepR;
-    if (a.r >= a.d) {
-        a.r -= a.d;
-        ++a.q;
-    }
+    const int64_t r = a.r + a.stepR;
+    const int64_t carry = r >= a.d;
+    a.q += a.stepQ + carry;
+    a.r = r - (a.d & -carry);
     a.SetX();
 }
 
@@ -377,7 +376,8 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
         if (single.empty() && active.size() == 2) {
             // Until an edge starts or ends, the same two edges cross every row: the areas they
             // bound are worked out once, and the rows only find their columns.
-            Active* e = active.data();
+            // (Stepped as copies, which the sink's calls cannot touch, so they stay in registers.)
+            Active e[2] = {active[0], active[1]};
             const int64_t end = std::min({start, yEnd, e[0].rowEnd, e[1].rowEnd});
             const auto plan = walk.PlanPair(e[0], e[1]);
             for (;;) {
@@ -390,6 +390,8 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 if (e[1].X() < e[0].X())
                     std::swap(e[0], e[1]);
             }
+            active[0] = e[0];
+            active[1] = e[1];
         } else {
             if (single.size() > 1)
                 std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
