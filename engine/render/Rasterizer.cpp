@@ -380,6 +380,7 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
             Active e[2] = {active[0], active[1]};
             const int64_t end = std::min({start, yEnd, e[0].rowEnd, e[1].rowEnd});
             const auto plan = walk.PlanPair(e[0], e[1]);
+            bool swapped = false;
             for (;;) {
                 walk.Pair(int(y), plan, e[0].x, e[1].x);
                 if (y + 1 >= end)
@@ -387,11 +388,19 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 Step(e[0]);
                 Step(e[1]);
                 ++y;
-                if (e[1].X() < e[0].X())
+                if (e[1].X() < e[0].X()) {
                     std::swap(e[0], e[1]);
+                    swapped = !swapped;
+                }
             }
-            active[0] = e[0];
-            active[1] = e[1];
+            // only the stepped fields go back: a whole edge rebuilt from them would stall its reads
+            if (swapped)
+                std::swap(active[0], active[1]);
+            for (int k = 0; k < 2; ++k) {
+                active[size_t(k)].q = e[k].q;
+                active[size_t(k)].r = e[k].r;
+                active[size_t(k)].x = e[k].x;
+            }
         } else {
             if (single.size() > 1)
                 std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
@@ -413,13 +422,19 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     }
 }
 
+// A style's winding, zero between rows, and where its open run began (within the clip), written
+// whenever one opens; side by side, so a crossing of one of many styles touches one place.
+struct StyleCount {
+    int winding = 0;
+    int start = 0;
+};
+
 // Turns the crossings of each row into the runs of the areas they bound, as the windings of every
 // style count them from the left, and hands them to the sink a row at a time.
 template <bool NonZero> class RowWalk {
 public:
-    RowWalk(int* winding, int64_t* start, int styleCount, const QRect& clip, std::vector<StyleSpan>& runs,
-            StyleSpanSink& sink)
-        : FWinding(winding), FStart(start), FCount(unsigned(styleCount)), FXMin(clip.left()),
+    RowWalk(StyleCount* counts, int styleCount, const QRect& clip, std::vector<StyleSpan>& runs, StyleSpanSink& sink)
+        : FCounts(counts), FCount(unsigned(styleCount)), FXMin(clip.left()),
           FXMax(int64_t(clip.right()) + 1), FRuns(runs), FSink(sink)
     {
     }
@@ -524,27 +539,27 @@ private:
         const unsigned s = unsigned(style);
         if (s >= FCount)
             return;
-        const int before = FWinding[s], after = before + dir;
-        FWinding[s] = after;
+        StyleCount& c = FCounts[s];
+        const int before = c.winding, after = before + dir;
+        c.winding = after;
         FOpen += int(after != 0) - int(before != 0);
         const bool wasIn = Inside(before), isIn = Inside(after);
         if (!wasIn && isIn) {
-            FStart[s] = x;
+            c.start = int(std::clamp(x, FXMin, FXMax));
         } else if (wasIn && !isIn) {
-            const int64_t x0 = std::max(FStart[s], FXMin), x1 = std::min(x, FXMax);
-            if (x0 < x1)
-                FRuns.push_back({style, int(x0), int(x1)});
+            const int64_t x1 = std::min(x, FXMax);
+            if (c.start < x1)
+                FRuns.push_back({style, c.start, int(x1)});
         }
     }
 
     void Reset(int style)
     {
         if (unsigned(style) < FCount)
-            FWinding[unsigned(style)] = 0;
+            FCounts[unsigned(style)].winding = 0;
     }
 
-    int* FWinding;    // per style, all zero between rows
-    int64_t* FStart;  // where the style's open run began; written whenever one opens
+    StyleCount* FCounts;
     const unsigned FCount;
     const int64_t FXMin, FXMax;
     int FOpen = 0; // styles whose winding is not zero
@@ -553,11 +568,11 @@ private:
 };
 
 template <bool NonZero>
-void Walk(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, int styleCount, int* winding,
-          int64_t* start, StyleSpanSink& sink)
+void Walk(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, int styleCount,
+          StyleCount* counts, StyleSpanSink& sink)
 {
     thread_local std::vector<StyleSpan> runs;
-    RowWalk<NonZero> walk(winding, start, styleCount, clip, runs, sink);
+    RowWalk<NonZero> walk(counts, styleCount, clip, runs, sink);
     Scan(parts, dx, dy, clip, walk);
 }
 
@@ -620,22 +635,17 @@ void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool 
         return;
     // the windings start clear; a few styles (most fills) need no allocation
     constexpr int Few = 16;
-    std::array<int, Few> fewWindings{};
-    std::array<int64_t, Few> fewStarts;
-    thread_local std::vector<int> windings;
-    thread_local std::vector<int64_t> starts;
-    int* winding = fewWindings.data();
-    int64_t* start = fewStarts.data();
+    std::array<StyleCount, Few> few{};
+    thread_local std::vector<StyleCount> many;
+    StyleCount* counts = few.data();
     if (styleCount > Few) {
-        windings.assign(size_t(styleCount), 0);
-        starts.resize(size_t(styleCount));
-        winding = windings.data();
-        start = starts.data();
+        many.assign(size_t(styleCount), StyleCount{});
+        counts = many.data();
     }
     if (nonZero)
-        Walk<true>(parts, dx, dy, clip, styleCount, winding, start, sink);
+        Walk<true>(parts, dx, dy, clip, styleCount, counts, sink);
     else
-        Walk<false>(parts, dx, dy, clip, styleCount, winding, start, sink);
+        Walk<false>(parts, dx, dy, clip, styleCount, counts, sink);
 }
 
 } // namespace swf
