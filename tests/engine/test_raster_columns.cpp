@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -110,7 +109,7 @@ struct PairCase {
     bool nonZero;
     int styleCount;
     bool fills; // whether anything is drawn
-    std::function<void(EdgeList&)> draw; // in pixels
+    void (*draw)(EdgeList&); // in pixels
 };
 
 void Polygon(EdgeList& list, std::initializer_list<QPointF> points)
@@ -122,6 +121,16 @@ void Polygon(EdgeList& list, std::initializer_list<QPointF> points)
     list.Close();
 }
 
+void Triangle(EdgeList& l) { Polygon(l, {{5.3, 2.2}, {40.7, 30.1}, {-3.5, 50.6}}); }
+void CrossedSides(EdgeList& l) { Polygon(l, {{2, 3}, {30, 3}, {2.5, 40}, {30.5, 40}}); }
+void SidesDownwards(EdgeList& l) // not closed
+{
+    l.MoveTo({3, 2});
+    l.LineTo({9, 40});
+    l.Jump({25, 1});
+    l.LineTo({21, 38});
+}
+
 } // namespace
 
 // Rows that two edges alone cross are filled from a plan made once for the pair; with a tall
@@ -130,11 +139,10 @@ void Polygon(EdgeList& list, std::initializer_list<QPointF> points)
 TEST(RasterColumns, RowsOfTwoEdgesFillAsWhenOtherEdgesShareTheRow)
 {
     const std::vector<PairCase> cases = {
-        {"triangle", false, 1, true, [](EdgeList& l) { Polygon(l, {{5.3, 2.2}, {40.7, 30.1}, {-3.5, 50.6}}); }},
-        {"triangle, non-zero", true, 1, true, [](EdgeList& l) { Polygon(l, {{5.3, 2.2}, {40.7, 30.1}, {-3.5, 50.6}}); }},
-        {"sides that cross", false, 1, true, [](EdgeList& l) { Polygon(l, {{2, 3}, {30, 3}, {2.5, 40}, {30.5, 40}}); }},
-        {"sides that cross, non-zero", true, 1, true,
-         [](EdgeList& l) { Polygon(l, {{2, 3}, {30, 3}, {2.5, 40}, {30.5, 40}}); }},
+        {"triangle", false, 1, true, Triangle},
+        {"triangle, non-zero", true, 1, true, Triangle},
+        {"sides that cross", false, 1, true, CrossedSides},
+        {"sides that cross, non-zero", true, 1, true, CrossedSides},
         {"two areas on either side", false, 2, true,
          [](EdgeList& l) {
              l.SetStyles(0, 1);
@@ -150,20 +158,8 @@ TEST(RasterColumns, RowsOfTwoEdgesFillAsWhenOtherEdgesShareTheRow)
              l.SetStyles(0, 0);
              Polygon(l, {{4.4, 1.1}, {33.3, 6.6}, {20.2, 44.4}});
          }},
-        {"both sides downwards", false, 1, true,
-         [](EdgeList& l) {
-             l.MoveTo({3, 2});
-             l.LineTo({9, 40});
-             l.Jump({25, 1});
-             l.LineTo({21, 38});
-         }},
-        {"both sides downwards, non-zero", true, 1, false,
-         [](EdgeList& l) {
-             l.MoveTo({3, 2});
-             l.LineTo({9, 40});
-             l.Jump({25, 1});
-             l.LineTo({21, 38});
-         }},
+        {"both sides downwards", false, 1, true, SidesDownwards},
+        {"both sides downwards, non-zero", true, 1, false, SidesDownwards},
         {"an area beyond the count on the other side", false, 1, true,
          [](EdgeList& l) {
              l.SetStyles(0, 4);
