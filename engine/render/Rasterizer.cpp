@@ -622,6 +622,11 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
         SpanSink& sink;
         explicit One(SpanSink& s) : sink(s) {}
         void Span(int, int y, int x0, int x1) override { sink.Span(y, x0, x1); }
+        void Spans(int y, const StyleSpan* spans, size_t count) override
+        {
+            for (size_t i = 0; i < count; ++i)
+                sink.Span(y, spans[i].x0, spans[i].x1);
+        }
     } one(sink);
     SortByTop(list.MutableEdges());
     RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, 0, 0, nonZero, clip, 1, one);
