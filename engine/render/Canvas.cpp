@@ -416,21 +416,27 @@ void FindNearestColumns(int x, int n, double m11, double m21py, double dx, int32
     NearestColumnsBody(x, 0, n, m11, m21py, dx, column, valid);
 }
 
+// A run of one colour within the mask (null: none).
+inline void SolidRun(uint32_t* row, const uint8_t* mask, uint32_t color, int x0, int x1)
+{
+    const auto fill = [row, color](int a, int b) {
+        if ((color >> 24) == 255)
+            std::fill(row + a, row + b, color);
+        else
+            for (int x = a; x < b; ++x)
+                row[x] = Over(color, row[x]);
+    };
+    if (mask)
+        Masked(mask, x0, x1, fill);
+    else
+        fill(x0, x1);
+}
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
     SolidSink(const Canvas& c, uint32_t col) : canvas(c), color(col) {}
-    void Span(int y, int x0, int x1) override
-    {
-        uint32_t* row = canvas.Row(y);
-        Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-            if ((color >> 24) == 255)
-                std::fill(row + a, row + b, color);
-            else
-                for (int x = a; x < b; ++x)
-                    row[x] = Over(color, row[x]);
-        });
-    }
+    void Span(int y, int x0, int x1) override { SolidRun(canvas.Row(y), canvas.MaskRow(y), color, x0, x1); }
 };
 
 struct GradientSink final : SpanSink {
@@ -792,11 +798,6 @@ Canvas::Canvas(QImage& target, int top)
 {
 }
 
-const uint8_t* Canvas::MaskRow(int y) const
-{
-    return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y - FBounds.top()) * FBounds.width();
-}
-
 void Canvas::FillSolid(EdgeList& area, bool nonZero, uint32_t premultiplied)
 {
     if (premultiplied >> 24 == 0)
@@ -869,7 +870,9 @@ void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, boo
         Canvas& canvas;
         const AreaPaints& paints;
         Sink(Canvas& c, const AreaPaints& p) : canvas(c), paints(p) {}
-        void Span(int style, int y, int x0, int x1) override
+        // kept out of line: the gradient's buffers would give Spans, which runs for every row, a
+        // large frame to set up
+        __attribute__((noinline)) void Span(int style, int y, int x0, int x1) override
         {
             const AreaPaints::Entry& e = paints.FEntries[size_t(style)];
             switch (e.kind) {
@@ -884,6 +887,20 @@ void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, boo
                 break;
             case AreaPaints::Kind::None:
                 break;
+            }
+        }
+        // Solid runs, most of a row's, are filled here; the row and its mask are found once.
+        void Spans(int y, const StyleSpan* spans, size_t count) override
+        {
+            uint32_t* row = canvas.Row(y);
+            const uint8_t* mask = canvas.MaskRow(y);
+            for (size_t i = 0; i < count; ++i) {
+                const StyleSpan& s = spans[i];
+                const AreaPaints::Entry& e = paints.FEntries[size_t(s.style)];
+                if (e.kind == AreaPaints::Kind::Solid)
+                    SolidRun(row, mask, e.index, s.x0, s.x1);
+                else if (e.kind != AreaPaints::Kind::None)
+                    Span(s.style, y, s.x0, s.x1);
             }
         }
     } sink(*this, paints);

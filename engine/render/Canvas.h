@@ -75,7 +75,10 @@ public:
     bool Masked() const { return !FMasks.empty(); }
 
     // The mask in force, one byte per pixel (0 or 1), or null when nothing is masked.
-    const uint8_t* MaskRow(int y) const;
+    const uint8_t* MaskRow(int y) const
+    {
+        return FMasks.empty() ? nullptr : FMasks.back().data() + size_t(y - FBounds.top()) * FBounds.width();
+    }
     // Row y of the target, taken once: QImage::scanLine checks for sharing on every call.
     uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(FBits + FStride * (y - FBounds.top())); }
 

@@ -84,8 +84,6 @@ inline void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
     }
 }
 
-bool Inside(int winding, bool nonZero) { return nonZero ? winding != 0 : (winding & 1) != 0; }
-
 } // namespace
 
 void EdgeList::Clear()
@@ -244,27 +242,23 @@ void EdgeList::AddPath(const QPainterPath& path)
 
 namespace {
 
-// Calls fn(x, dir, style, other) for the edges of a row, the stepped ones and the single-row ones
-// (each list sorted by column), in column order.
-template <class Fn> void InColumnOrder(const std::vector<Active>& a, const std::vector<Crossing>& b, Fn&& fn)
+// Without a branch: whether the remainder carries follows the slope, which a predictor guesses badly.
+inline void Step(Active& a)
 {
-    size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x)) {
-            fn(a[i].x, a[i].dir, a[i].style, a[i].other);
-            ++i;
-        } else {
-            fn(int64_t(b[j].x), b[j].dir, b[j].style, b[j].other);
-            ++j;
-        }
-    }
+    const int64_t r = a.r + a.stepR;
+    const int64_t carry = r >= a.d;
+    a.q += a.stepQ + carry;
+    a.r = r - (a.d & -carry);
+    a.SetX();
 }
 
-// Walks the rows of clip that the edges cross; for each, calls walk(y, active, single) with the edges
-// crossing the row's centre in two lists, each in rising column order: those that go on to later
-// rows, and those that cross this row only. The edges come in parts, each sorted by top,
+// Walks the rows of clip that the edges cross. For each, calls walk.Row(y, active, single) with the
+// edges crossing the row's centre in two lists, each in rising column order: those that go on to
+// later rows, and those that cross this row only; or, for rows crossed by two stepped edges and
+// nothing else (the sides of most simple shapes), walk.Pair(y, plan, x, x') with the two columns in
+// order and the plan walk.PlanPair made for the pair. The edges come in parts, each sorted by top,
 // and are moved by (dx, dy) as they are read.
-template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk&& walk)
+template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk& walk)
 {
     if (clip.isEmpty())
         return;
@@ -305,49 +299,54 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     thread_local std::vector<Active> active, fresh, merged;
     thread_local std::vector<Crossing> single;
     active.clear();
-    int64_t y = std::max<int64_t>(nextRow(), clip.top());
+    fresh.clear();
+    single.clear();
+    int64_t start = nextRow(); // no edge is read before this row
+    int64_t y = std::max<int64_t>(start, clip.top());
     const auto byColumn = [](const Active& a, const Active& b) { return a.X() < b.X(); };
     while (y < yEnd) {
-        fresh.clear();
-        single.clear();
-        for (size_t p = 0; p < lists.size(); ++p) {
-            if (!lists[p])
-                continue;
-            const std::vector<EdgeList::Edge>& edges = *lists[p];
-            while (next[p] < edges.size() && RowAt(edges[next[p]].y0 + dy) <= y) {
-                const EdgeList::Edge& e = edges[next[p]++];
-                const int64_t rowEnd = RowAt(e.y1 + dy);
-                if (rowEnd <= y)
+        if (y >= start) {
+            fresh.clear();
+            single.clear();
+            for (size_t p = 0; p < lists.size(); ++p) {
+                if (!lists[p])
                     continue;
-                // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
-                const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
-                const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
-                const int64_t yc = y * One + Half;
-                const int64_t v = x0 * h + (yc - y0) * w - Half * h;
-                int64_t q, r;
-                DivideFloor(v, One * h, q, r);
-                if (rowEnd == y + 1) { // most edges of finely cut curves cross a single row and are never stepped
-                    single.push_back({ClampColumn(q + (r != 0)), e.dir, e.style, e.other});
-                    continue;
+                const std::vector<EdgeList::Edge>& edges = *lists[p];
+                while (next[p] < edges.size() && RowAt(edges[next[p]].y0 + dy) <= y) {
+                    const EdgeList::Edge& e = edges[next[p]++];
+                    const int64_t rowEnd = RowAt(e.y1 + dy);
+                    if (rowEnd <= y)
+                        continue;
+                    // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
+                    const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
+                    const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
+                    const int64_t yc = y * One + Half;
+                    const int64_t v = x0 * h + (yc - y0) * w - Half * h;
+                    int64_t q, r;
+                    DivideFloor(v, One * h, q, r);
+                    if (rowEnd == y + 1) { // most edges of finely cut curves cross a single row and are never stepped
+                        single.push_back({ClampColumn(q + (r != 0)), e.dir, e.style, e.other});
+                        continue;
+                    }
+                    Active a;
+                    a.d = One * h;
+                    a.q = q;
+                    a.r = r;
+                    DivideFloor(One * w, a.d, a.stepQ, a.stepR);
+                    a.rowEnd = rowEnd;
+                    a.dir = e.dir;
+                    a.style = e.style;
+                    a.other = e.other;
+                    a.SetX();
+                    fresh.push_back(a);
                 }
-                Active a;
-                a.d = One * h;
-                a.q = q;
-                a.r = r;
-                DivideFloor(One * w, a.d, a.stepQ, a.stepR);
-                a.rowEnd = rowEnd;
-                a.dir = e.dir;
-                a.style = e.style;
-                a.other = e.other;
-                a.SetX();
-                fresh.push_back(a);
             }
+            start = nextRow();
         }
         if (active.empty() && fresh.empty() && single.empty()) {
-            const int64_t row = nextRow();
-            if (row == INT64_MAX)
+            if (start == INT64_MAX)
                 break;
-            y = std::max(y + 1, row);
+            y = std::max(y + 1, start);
             continue;
         }
         for (size_t i = 1; i < active.size(); ++i) {
@@ -372,10 +371,42 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 std::merge(active.begin(), active.end(), fresh.begin(), fresh.end(), merged.begin(), byColumn);
                 active.swap(merged);
             }
+            fresh.clear();
         }
-        if (!single.empty())
-            std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        walk(int(y), active, single);
+        if (single.empty() && active.size() == 2) {
+            // Until an edge starts or ends, the same two edges cross every row: the areas they
+            // bound are worked out once, and the rows only find their columns.
+            // (Stepped as copies, which the sink's calls cannot touch, so they stay in registers.)
+            Active e[2] = {active[0], active[1]};
+            const int64_t end = std::min({start, yEnd, e[0].rowEnd, e[1].rowEnd});
+            const auto plan = walk.PlanPair(e[0], e[1]);
+            bool swapped = false;
+            for (;;) {
+                walk.Pair(int(y), plan, e[0].x, e[1].x);
+                if (y + 1 >= end)
+                    break;
+                Step(e[0]);
+                Step(e[1]);
+                ++y;
+                if (e[1].X() < e[0].X()) {
+                    std::swap(e[0], e[1]);
+                    swapped = !swapped;
+                }
+            }
+            // only the stepped fields go back: a whole edge rebuilt from them would stall its reads
+            if (swapped)
+                std::swap(active[0], active[1]);
+            for (int k = 0; k < 2; ++k) {
+                active[size_t(k)].q = e[k].q;
+                active[size_t(k)].r = e[k].r;
+                active[size_t(k)].x = e[k].x;
+            }
+        } else {
+            if (single.size() > 1)
+                std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+            walk.Row(int(y), active, single);
+            single.clear();
+        }
         // Moved to its place before it is stepped: copying an edge just stepped would read back
         // fresh stores wider than they were written, which stalls.
         size_t keep = 0;
@@ -384,18 +415,165 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                 continue;
             if (keep != i)
                 active[keep] = active[i];
-            Active& a = active[keep++];
-            a.q += a.stepQ;
-            a.r += a.stepR;
-            if (a.r >= a.d) {
-                a.r -= a.d;
-                ++a.q;
-            }
-            a.SetX();
+            Step(active[keep++]);
         }
         active.resize(keep);
         ++y;
     }
+}
+
+// A style's winding, zero between rows, and where its open run began (within the clip), written
+// whenever one opens; side by side, so a crossing of one of many styles touches one place.
+struct StyleCount {
+    int winding = 0;
+    int start = 0;
+};
+
+// Turns the crossings of each row into the runs of the areas they bound, as the windings of every
+// style count them from the left, and hands them to the sink a row at a time.
+template <bool NonZero> class RowWalk {
+public:
+    RowWalk(StyleCount* counts, int styleCount, const QRect& clip, std::vector<StyleSpan>& runs, StyleSpanSink& sink)
+        : FCounts(counts), FCount(unsigned(styleCount)), FXMin(clip.left()),
+          FXMax(int64_t(clip.right()) + 1), FRuns(runs), FSink(sink)
+    {
+    }
+
+    void Row(int y, const std::vector<Active>& a, const std::vector<Crossing>& b)
+    {
+        FRuns.clear();
+        size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x)) {
+                Cross(a[i].x, a[i].dir, a[i].style, a[i].other);
+                ++i;
+            } else {
+                Cross(int64_t(b[j].x), b[j].dir, b[j].style, b[j].other);
+                ++j;
+            }
+        }
+        // An area left open at the end of the row (a contour that does not close) counts no
+        // further. Windings only count while one is open, so most rows have nothing to clear.
+        if (FOpen != 0) {
+            for (const Active& e : a)
+                Reset(e.style), Reset(e.other);
+            for (const Crossing& c : b)
+                Reset(c.style), Reset(c.other);
+            FOpen = 0;
+        }
+        // Where areas overlap, the order of blending matters: the earlier style first. The runs
+        // come in the order of their ends, so one overlaps another only if it starts before the
+        // end of the run before it.
+        bool overlap = false;
+        for (size_t k = 1; k < FRuns.size() && !overlap; ++k)
+            overlap = FRuns[k].x0 < FRuns[k - 1].x1;
+        if (overlap)
+            std::stable_sort(FRuns.begin(), FRuns.end(),
+                             [](const StyleSpan& p, const StyleSpan& q) { return p.style < q.style; });
+        if (!FRuns.empty())
+            FSink.Spans(y, FRuns.data(), FRuns.size());
+    }
+
+    // The areas that two edges alone fill between them: the styles whose run opens at the one
+    // and closes at the other, in blending order (two such runs overlap wholly). Each edge adds
+    // +-1 to a style at most once, so which of them comes first changes nothing. Counted apart
+    // from the windings, which stay clear.
+    struct PairPlan {
+        int count = 0;
+        int styles[2] = {};
+    };
+    PairPlan PlanPair(const Active& first, const Active& second) const
+    {
+        PairPlan plan;
+        int style[4], winding[4], opened[4];
+        int n = 0;
+        const auto cross = [&](int at, int dir, int s) {
+            if (unsigned(s) >= FCount)
+                return;
+            int k = 0;
+            while (k < n && style[k] != s)
+                ++k;
+            if (k == n) {
+                style[k] = s;
+                winding[k] = 0;
+                ++n;
+            }
+            const bool wasIn = Inside(winding[k]);
+            winding[k] += dir;
+            const bool isIn = Inside(winding[k]);
+            if (!wasIn && isIn)
+                opened[k] = at;
+            else if (wasIn && !isIn && opened[k] == 0 && at == 1)
+                plan.styles[plan.count++] = s;
+        };
+        cross(0, first.dir, first.style);
+        cross(0, -first.dir, first.other);
+        cross(1, second.dir, second.style);
+        cross(1, -second.dir, second.other);
+        if (plan.count == 2 && plan.styles[1] < plan.styles[0])
+            std::swap(plan.styles[0], plan.styles[1]);
+        return plan;
+    }
+
+    void Pair(int y, const PairPlan& plan, int64_t first, int64_t second)
+    {
+        const int64_t x0 = std::max(first, FXMin), x1 = std::min(second, FXMax);
+        if (plan.count == 0 || x0 >= x1)
+            return;
+        const StyleSpan spans[2] = {{plan.styles[0], int(x0), int(x1)}, {plan.styles[1], int(x0), int(x1)}};
+        FSink.Spans(y, spans, size_t(plan.count));
+    }
+
+private:
+    static bool Inside(int winding) { return NonZero ? winding != 0 : (winding & 1) != 0; }
+
+    void Cross(int64_t x, int dir, int style, int other)
+    {
+        Count(x, dir, style);
+        if (other >= 0)
+            Count(x, -dir, other);
+    }
+
+    void Count(int64_t x, int dir, int style)
+    {
+        const unsigned s = unsigned(style);
+        if (s >= FCount)
+            return;
+        StyleCount& c = FCounts[s];
+        const int before = c.winding, after = before + dir;
+        c.winding = after;
+        FOpen += int(after != 0) - int(before != 0);
+        const bool wasIn = Inside(before), isIn = Inside(after);
+        if (!wasIn && isIn) {
+            c.start = int(std::clamp(x, FXMin, FXMax));
+        } else if (wasIn && !isIn) {
+            const int64_t x1 = std::min(x, FXMax);
+            if (c.start < x1)
+                FRuns.push_back({style, c.start, int(x1)});
+        }
+    }
+
+    void Reset(int style)
+    {
+        if (unsigned(style) < FCount)
+            FCounts[unsigned(style)].winding = 0;
+    }
+
+    StyleCount* FCounts;
+    const unsigned FCount;
+    const int64_t FXMin, FXMax;
+    int FOpen = 0; // styles whose winding is not zero
+    std::vector<StyleSpan>& FRuns;
+    StyleSpanSink& FSink;
+};
+
+template <bool NonZero>
+void Walk(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, int styleCount,
+          StyleCount* counts, StyleSpanSink& sink)
+{
+    thread_local std::vector<StyleSpan> runs;
+    RowWalk<NonZero> walk(counts, styleCount, clip, runs, sink);
+    Scan(parts, dx, dy, clip, walk);
 }
 
 } // namespace
@@ -444,72 +622,35 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
         SpanSink& sink;
         explicit One(SpanSink& s) : sink(s) {}
         void Span(int, int y, int x0, int x1) override { sink.Span(y, x0, x1); }
+        void Spans(int y, const StyleSpan* spans, size_t count) override
+        {
+            for (size_t i = 0; i < count; ++i)
+                sink.Span(y, spans[i].x0, spans[i].x1);
+        }
     } one(sink);
     SortByTop(list.MutableEdges());
     RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, 0, 0, nonZero, clip, 1, one);
 }
+
 
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
                      int styleCount, StyleSpanSink& sink)
 {
     if (styleCount <= 0)
         return;
-    struct Run {
-        int style;
-        int x0, x1;
-    };
-    const int64_t xMin = clip.left(), xMax = int64_t(clip.right()) + 1;
-    thread_local std::vector<int> winding;
-    thread_local std::vector<int64_t> start;
-    thread_local std::vector<Run> runs;
-    winding.assign(size_t(styleCount), 0);
-    start.assign(size_t(styleCount), 0);
-    Scan(parts, dx, dy, clip, [&](int y, const std::vector<Active>& active, const std::vector<Crossing>& single) {
-        runs.clear();
-        const auto cross = [&](int64_t x, int dir, int style) {
-            const size_t s = size_t(style);
-            if (s >= winding.size())
-                return;
-            const bool wasIn = Inside(winding[s], nonZero);
-            winding[s] += dir;
-            const bool isIn = Inside(winding[s], nonZero);
-            if (!wasIn && isIn) {
-                start[s] = x;
-            } else if (wasIn && !isIn) {
-                const int64_t x0 = std::max(start[s], xMin), x1 = std::min(x, xMax);
-                if (x0 < x1)
-                    runs.push_back({style, int(x0), int(x1)});
-            }
-        };
-        InColumnOrder(active, single, [&](int64_t x, int dir, int style, int other) {
-            cross(x, dir, style);
-            if (other >= 0)
-                cross(x, -dir, other);
-        });
-        // an area left open at the end of the row (a contour that does not close) counts no further
-        const auto reset = [&](int style) {
-            if (size_t(style) < winding.size())
-                winding[size_t(style)] = 0;
-        };
-        for (const Active& a : active) {
-            reset(a.style);
-            reset(a.other);
-        }
-        for (const Crossing& c : single) {
-            reset(c.style);
-            reset(c.other);
-        }
-        // Where areas overlap, the order of blending matters: the earlier style first. The runs
-        // come in the order of their ends, so one overlaps another only if it starts before the
-        // end of the run before it.
-        bool overlap = false;
-        for (size_t i = 1; i < runs.size() && !overlap; ++i)
-            overlap = runs[i].x0 < runs[i - 1].x1;
-        if (overlap)
-            std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.style < b.style; });
-        for (const Run& r : runs)
-            sink.Span(r.style, y, r.x0, r.x1);
-    });
+    // the windings start clear; a few styles (most fills) need no allocation
+    constexpr int Few = 16;
+    std::array<StyleCount, Few> few{};
+    thread_local std::vector<StyleCount> many;
+    StyleCount* counts = few.data();
+    if (styleCount > Few) {
+        many.assign(size_t(styleCount), StyleCount{});
+        counts = many.data();
+    }
+    if (nonZero)
+        Walk<true>(parts, dx, dy, clip, styleCount, counts, sink);
+    else
+        Walk<false>(parts, dx, dy, clip, styleCount, counts, sink);
 }
 
 } // namespace swf

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,10 +65,23 @@ protected:
     ~SpanSink() = default;
 };
 
+// A covered run [x0, x1) of one area in a row.
+struct StyleSpan {
+    int style;
+    int x0, x1;
+};
+
 // Receives the covered runs of several areas; within a row, areas in rising style order, so where
 // areas overlap the later one is blended over the earlier, as when filled one after another.
 struct StyleSpanSink {
     virtual void Span(int style, int y, int x0, int x1) = 0;
+    // The runs of row y in that order, all at once: a sink that does the row's set-up once, or
+    // avoids a call per run, takes them here.
+    virtual void Spans(int y, const StyleSpan* spans, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            Span(spans[i].style, y, spans[i].x0, spans[i].x1);
+    }
 protected:
     ~StyleSpanSink() = default;
 };

@@ -90,3 +90,107 @@ TEST(RasterColumns, SlantedEdgesEitherSideOfTheOriginMatchACountAtEveryCentre)
         }
     }
 }
+
+namespace {
+
+struct Run {
+    int y, style, x0, x1;
+    bool operator==(const Run&) const = default;
+};
+
+// Every run in the order the sink is given it.
+struct Runs final : StyleSpanSink {
+    std::vector<Run> runs;
+    void Span(int style, int y, int x0, int x1) override { runs.push_back({y, style, x0, x1}); }
+};
+
+struct PairCase {
+    const char* name;
+    bool nonZero;
+    int styleCount;
+    bool fills; // whether anything is drawn
+    void (*draw)(EdgeList&); // in pixels
+};
+
+void Polygon(EdgeList& list, std::initializer_list<QPointF> points)
+{
+    auto p = points.begin();
+    list.MoveTo(*p);
+    for (++p; p != points.end(); ++p)
+        list.LineTo(*p);
+    list.Close();
+}
+
+void Triangle(EdgeList& l) { Polygon(l, {{5.3, 2.2}, {40.7, 30.1}, {-3.5, 50.6}}); }
+void CrossedSides(EdgeList& l) { Polygon(l, {{2, 3}, {30, 3}, {2.5, 40}, {30.5, 40}}); }
+void SidesDownwards(EdgeList& l) // not closed
+{
+    l.MoveTo({3, 2});
+    l.LineTo({9, 40});
+    l.Jump({25, 1});
+    l.LineTo({21, 38});
+}
+
+} // namespace
+
+// Rows that two edges alone cross are filled from a plan made once for the pair; with a tall
+// rectangle left of the clip sharing every row, the same rows go through the walk of all edges.
+// Both must give the same runs in the same order.
+TEST(RasterColumns, RowsOfTwoEdgesFillAsWhenOtherEdgesShareTheRow)
+{
+    const std::vector<PairCase> cases = {
+        {"triangle", false, 1, true, Triangle},
+        {"triangle, non-zero", true, 1, true, Triangle},
+        {"sides that cross", false, 1, true, CrossedSides},
+        {"sides that cross, non-zero", true, 1, true, CrossedSides},
+        {"two areas on either side", false, 2, true,
+         [](EdgeList& l) {
+             l.SetStyles(0, 1);
+             Polygon(l, {{4.4, 1.1}, {33.3, 6.6}, {20.2, 44.4}});
+         }},
+        {"two areas, the later forwards", true, 3, true,
+         [](EdgeList& l) {
+             l.SetStyles(2, 1);
+             Polygon(l, {{4.4, 1.1}, {20.2, 44.4}, {33.3, 6.6}});
+         }},
+        {"one area on both sides", false, 1, false,
+         [](EdgeList& l) {
+             l.SetStyles(0, 0);
+             Polygon(l, {{4.4, 1.1}, {33.3, 6.6}, {20.2, 44.4}});
+         }},
+        {"both sides downwards", false, 1, true, SidesDownwards},
+        {"both sides downwards, non-zero", true, 1, false, SidesDownwards},
+        {"an area beyond the count on the other side", false, 1, true,
+         [](EdgeList& l) {
+             l.SetStyles(0, 4);
+             Polygon(l, {{3, 2}, {9, 40}, {30, 40}, {26, 2}});
+         }},
+        {"beyond the clip on three sides", false, 2, true,
+         [](EdgeList& l) {
+             l.SetStyles(1, -1);
+             Polygon(l, {{-20.5, -30.2}, {80.3, -12.9}, {70.6, 58.4}});
+         }},
+        {"thinner than a pixel", false, 1, true, [](EdgeList& l) { Polygon(l, {{10.2, 0.4}, {10.6, 0.4}, {30.6, 47.7}}); }},
+    };
+    const QRect clip(0, 0, 48, 48);
+    const std::vector<std::pair<int64_t, int64_t>> shifts = {{0, 0}, {32, 96}, {-96, -32}};
+    for (const PairCase& c : cases) {
+        EdgeList shape;
+        c.draw(shape);
+        SortByTop(shape.MutableEdges());
+        EdgeList beside; // its own area, wholly left of the clip
+        beside.SetStyles(c.styleCount, -1);
+        Polygon(beside, {{-300, -100}, {-299, -100}, {-299, 200}, {-300, 200}});
+        SortByTop(beside.MutableEdges());
+        for (const auto& [dx, dy] : shifts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", shift " << dx << "," << dy);
+            Runs alone, shared;
+            RasterizeStyles(SortedEdgeParts{{&shape.Edges()}}, dx, dy, c.nonZero, clip, c.styleCount, alone);
+            RasterizeStyles(SortedEdgeParts{{&shape.Edges(), &beside.Edges()}}, dx, dy, c.nonZero, clip,
+                            c.styleCount + 1, shared);
+            EXPECT_TRUE(alone.runs == shared.runs) << alone.runs.size() << " runs alone, " << shared.runs.size()
+                                                   << " beside another area";
+            EXPECT_EQ(!alone.runs.empty(), c.fills);
+        }
+    }
+}
