@@ -306,7 +306,7 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
 {
     if (!Visible(ctx, m, shape.bounds, 40))
         return;
-    auto geometry = GeometryOf(shape);
+    const auto& geometry = GeometryOf(shape);
     for (const ShapeGeometry::Layer& layer : geometry->layers) {
         // The layer's fills in one walk down the rows, as if filled one after another; the cap
         // on draws counts each of them.
@@ -345,7 +345,7 @@ void DrawDrawing(Context& ctx, const DrawnShape* drawing, const QTransform& m, c
 // Adds a shape's fills, placed by m, to the mask being built.
 void MaskShape(Context& ctx, const ShapeCharacter& shape, const QTransform& placed)
 {
-    auto geometry = GeometryOf(shape);
+    const auto& geometry = GeometryOf(shape);
     for (const ShapeGeometry::Layer& layer : geometry->layers)
         for (const ShapeGeometry::Fill& fill : layer.fills) {
             ctx.edges.Clear();
@@ -382,7 +382,7 @@ void CollectMask(Context& ctx, const DisplayObject& obj, const QTransform& m, in
         const auto& shape = derived ? *derived : static_cast<const ShapeCharacter&>(*obj.character);
         const double unit = DerivedShapeUnit(*obj.character);
         const QTransform placed = QTransform::fromScale(unit, unit) * m * ctx.maskShift;
-        auto geometry = GeometryOf(shape);
+        const auto& geometry = GeometryOf(shape);
         for (const ShapeGeometry::Layer& layer : geometry->layers)
             for (const ShapeGeometry::Fill& fill : layer.fills) {
                 ctx.edges.Clear();

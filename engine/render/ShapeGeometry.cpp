@@ -520,12 +520,24 @@ void AddBorders(EdgeList& edges, const std::vector<ShapeGeometry::Border>& borde
     edges.Jump(QPointF());
 }
 
-std::shared_ptr<const ShapeGeometry> GeometryOf(const ShapeCharacter& shape)
+namespace {
+
+struct KeptGeometry {
+    std::shared_ptr<const ShapeGeometry> geometry;
+};
+
+} // namespace
+
+const std::shared_ptr<const ShapeGeometry>& GeometryOf(const ShapeCharacter& shape)
 {
-    std::lock_guard lock(shape.cache.mutex);
-    if (!shape.cache.value)
-        shape.cache.value = std::make_shared<ShapeGeometry>(BuildShapeGeometry(shape.shape, shape.nonZeroWinding));
-    return std::static_pointer_cast<const ShapeGeometry>(shape.cache.value);
+    // Every sample pass and band asks for every shape it draws: once built, the geometry is read
+    // without a lock or a copy of its count, which both threads would otherwise fight over.
+    std::call_once(shape.cache.once, [&shape] {
+        auto kept = std::make_shared<KeptGeometry>();
+        kept->geometry = std::make_shared<ShapeGeometry>(BuildShapeGeometry(shape.shape, shape.nonZeroWinding));
+        shape.cache.value = std::move(kept);
+    });
+    return static_cast<const KeptGeometry*>(shape.cache.value.get())->geometry;
 }
 
 } // namespace swf

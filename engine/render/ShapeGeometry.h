@@ -62,6 +62,6 @@ void AddHairline(EdgeList& edges, const QPainterPath& devicePath);
 ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding);
 
 // Built on first use and kept with the character; safe from any thread.
-std::shared_ptr<const ShapeGeometry> GeometryOf(const ShapeCharacter& shape);
+const std::shared_ptr<const ShapeGeometry>& GeometryOf(const ShapeCharacter& shape);
 
 } // namespace swf

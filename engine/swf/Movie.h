@@ -25,6 +25,7 @@ struct BitmapCharacter; // engine/swf/Bitmap.h
 struct RenderCache {
     mutable std::mutex mutex;
     mutable std::shared_ptr<void> value;
+    mutable std::once_flag once; // for what is built once and then only read, without the mutex
 };
 
 struct Character {
