@@ -18,7 +18,6 @@ struct Plane {
     Plane(int width, int height) : w(width), h(height), v(size_t(width) * height, 0) {}
     uint8_t* Row(int y) { return v.data() + size_t(y) * w; }
     const uint8_t* Row(int y) const { return v.data() + size_t(y) * w; }
-    uint8_t at(int x, int y) const { return v[size_t(y) * w + x]; }
 };
 
 // Runs work(first, end) over [0, n), in two halves on two threads when there is enough of it:

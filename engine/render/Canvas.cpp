@@ -1,4 +1,6 @@
 #include "engine/render/Canvas.h"
+
+#include "engine/render/ByteMul.h"
 #include "engine/render/RampRows.h"
 
 #include <algorithm>
@@ -15,16 +17,6 @@
 namespace swf {
 
 namespace {
-
-// Each 8-bit channel of x times a / 255, rounded.
-inline uint32_t ByteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xFF00FF) * a;
-    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-    x = ((x >> 8) & 0xFF00FF) * a;
-    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-    return x | t;
-}
 
 inline uint32_t Over(uint32_t src, uint32_t dst)
 {
@@ -580,11 +572,9 @@ struct GradientSink final : SpanSink {
         const uint32_t f = uint32_t(fine & 255);
         if (f == 0 || i >= 255)
             return ramp[i];
-        const uint32_t a = ramp[i], b = ramp[i + 1], g = 256 - f;
-        // two channels per multiply: a channel's sum stays below 65536, so none carries into the next
-        const uint32_t rb = (((a & 0xFF00FF) * g + (b & 0xFF00FF) * f + 0x800080) >> 8) & 0xFF00FF;
-        const uint32_t ag = ((((a >> 8) & 0xFF00FF) * g + ((b >> 8) & 0xFF00FF) * f + 0x800080) >> 8) & 0xFF00FF;
-        return rb | (ag << 8);
+        uint32_t mixed;
+        MixChannels(ramp[i], ramp[i + 1], f, mixed);
+        return mixed;
     }
     // The ramp index of a padded radial gradient at squared radius q (gradient square units).
     static int32_t RadialIndex(double q)

@@ -1,5 +1,7 @@
 #include "engine/render/Effects.h"
 
+#include "engine/render/ByteMul.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,16 +20,6 @@ namespace swf {
 namespace {
 
 uint32_t* Line(QImage& img, int y) { return reinterpret_cast<uint32_t*>(img.scanLine(y)); }
-
-// Each 8-bit channel of x times a / 255, rounded.
-inline uint32_t ByteMulOf(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xFF00FF) * a;
-    t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-    x = ((x >> 8) & 0xFF00FF) * a;
-    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-    return x | t;
-}
 
 inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
@@ -131,7 +123,7 @@ inline uint32_t BlendOne(uint32_t src, uint32_t dst)
 
 #if defined(__SSE2__)
 // Normal blending of four pixels: s + d * (255 - alpha of s) / 255 per channel, rounded as
-// ByteMulOf rounds, and added as whole pixels as the scalar loop adds them. An opaque source comes
+// ByteMul rounds, and added as whole pixels as the scalar loop adds them. An opaque source comes
 // out as itself and a clear one leaves d as it was, so no pixel needs a branch.
 inline __m128i OverFour(__m128i s, __m128i d)
 {
@@ -273,7 +265,7 @@ void BlendRows(Canvas& canvas, const QImage& layer, QPoint at, const QRect& area
                 continue; // nothing of the layer here changes what is below, in any mode
             if constexpr (M == BlendMode::Normal) {
                 const uint32_t a = s >> 24;
-                row[x] = a == 255 ? s : s + ByteMulOf(row[x], 255 - a);
+                row[x] = a == 255 ? s : s + ByteMul(row[x], 255 - a);
             } else {
                 row[x] = BlendOne<M>(s, row[x]);
             }

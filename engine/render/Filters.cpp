@@ -10,10 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace swf {
 
 namespace {
@@ -82,24 +78,9 @@ Plane AlphaOf(const QImage& img)
     return a;
 }
 
-inline uint32_t Pack(float a, float r, float g, float b) { return PackUnits(a, r, g, b); }
-
 struct Px {
     float a, r, g, b;
 };
-// level / 255 for each level, looked up: a division per channel and pixel is most of a filter's loop
-const std::array<float, 256> Unit = [] {
-    std::array<float, 256> out{};
-    for (int i = 0; i < 256; ++i)
-        out[size_t(i)] = float(i) / 255.0f;
-    return out;
-}();
-inline Px Unpack(uint32_t p)
-{
-    return {Unit[p >> 24], Unit[(p >> 16) & 0xFF], Unit[(p >> 8) & 0xFF], Unit[p & 0xFF]};
-}
-inline Px Scaled(Px p, float k) { return {p.a * k, p.r * k, p.g * k, p.b * k}; }
-inline Px OverPx(Px s, Px d) { return {s.a + d.a * (1 - s.a), s.r + d.r * (1 - s.a), s.g + d.g * (1 - s.a), s.b + d.b * (1 - s.a)}; }
 inline Px PremulOf(Rgba c, float alpha)
 {
     const float a = std::clamp(alpha * c.a / 255.0f, 0.0f, 1.0f);
@@ -196,7 +177,7 @@ void Shadow(QImage& img, const FilterParams& f, double scale)
         look.g[k] = c.g;
         look.b[k] = c.b;
         look.none[k] = plain && level[k] <= 0 ? -1 : 0;
-        look.onClear[k] = !f.inner && !look.none[k] ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
+        look.onClear[k] = !f.inner && !look.none[k] ? int32_t(PackUnits(c.a, c.r, c.g, c.b)) : 0;
     }
     const int beyond = f.inner ? 255 : 0; // what is cast from past the picture's edge
     const int w = img.width(), h = img.height();
@@ -248,7 +229,7 @@ void Bevel(QImage& img, const FilterParams& f, double scale)
         // no light and no shadow: the pixel stays
         look.none[i] = i == 255 && !gradient && !f.knockout ? -1 : 0;
         // where the object leaves the picture clear: the light or shadow itself, or nothing inside
-        look.onClear[i] = (f.onTop || !f.inner) && !look.none[i] ? int32_t(Pack(c.a, c.r, c.g, c.b)) : 0;
+        look.onClear[i] = (f.onTop || !f.inner) && !look.none[i] ? int32_t(PackUnits(c.a, c.r, c.g, c.b)) : 0;
     }
     const int w = img.width(), h = img.height();
     const Rows rows(img);
@@ -297,7 +278,7 @@ Straight StraightOf(uint32_t p)
 uint32_t PremultipliedOf(float r, float g, float b, float a)
 {
     const float A = std::clamp(a, 0.0f, 255.0f) / 255.0f;
-    return Pack(A, std::clamp(r, 0.0f, 255.0f) / 255.0f * A, std::clamp(g, 0.0f, 255.0f) / 255.0f * A,
+    return PackUnits(A, std::clamp(r, 0.0f, 255.0f) / 255.0f * A, std::clamp(g, 0.0f, 255.0f) / 255.0f * A,
                 std::clamp(b, 0.0f, 255.0f) / 255.0f * A);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/PictureBands.h"
 
+#include "engine/render/ByteMul.h"
 #include "engine/render/Helpers.h"
 
 #if defined(__SSE2__)
@@ -27,11 +28,7 @@ inline void PutPixel(uint32_t& dst, uint32_t v, bool over)
     if (!over || a == 255) {
         dst = v;
     } else if (a != 0) {
-        const uint32_t k = 255 - a;
-        uint32_t rb = (dst & 0xFF00FF) * k, ag = ((dst >> 8) & 0xFF00FF) * k;
-        rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-        ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-        dst = v + (rb | ag);
+        dst = v + ByteMul(dst, 255 - a);
     }
 }
 
