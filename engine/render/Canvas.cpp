@@ -408,12 +408,32 @@ void FindNearestColumns(int x, int n, double m11, double m21py, double dx, int32
     NearestColumnsBody(x, 0, n, m11, m21py, dx, column, valid);
 }
 
+// Pixels [a, b) set to one colour. Runs are short (a finely cut picture averages a few dozen
+// pixels), so they are stored four at a time with the last four overlapping, without the
+// alignment steps of a general fill.
+inline void FillRun(uint32_t* row, uint32_t color, int a, int b)
+{
+#if defined(__SSE2__)
+    const int n = b - a;
+    if (n >= 4) {
+        const __m128i c = _mm_set1_epi32(int(color));
+        uint32_t* p = row + a;
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), c);
+        return;
+    }
+#endif
+    for (int x = a; x < b; ++x)
+        row[x] = color;
+}
+
 // A run of one colour within the mask (null: none).
 inline void SolidRun(uint32_t* row, const uint8_t* mask, uint32_t color, int x0, int x1)
 {
     const auto fill = [row, color](int a, int b) {
         if ((color >> 24) == 255)
-            std::fill(row + a, row + b, color);
+            FillRun(row, color, a, b);
         else
             for (int x = a; x < b; ++x)
                 row[x] = Over(color, row[x]);

@@ -144,82 +144,76 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
                  double stageScale, bool smooth, bool multisample, const Output& out)
 {
     const int width = area.width(), height = area.height();
-    const int sampleCount = multisample ? 4 : 1;
     // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
     // drawing frame after frame would otherwise fault in fresh pages each time
     thread_local std::array<std::array<QImage, 4>, 2> kept;
-    // Bands of equal height, and an even number of them: the two threads take one band after the
-    // other, and a short last band left one of them idle for most of a picture.
+    // Bands of equal height, and an even number of them: at low quality the two threads take one
+    // band after the other, and a short last band left one of them idle for most of a picture.
     int64_t wanted = (int64_t(width) * height + BandPixels - 1) / BandPixels;
     if (wanted > 1 && wanted % 2)
         ++wanted;
     const int bandRows = int(std::clamp<int64_t>((height + wanted - 1) / wanted, 16, height));
     const int bands = (height + bandRows - 1) / bandRows;
-    if (bands == 1) {
+    const auto copy = [&](const QImage& picture, int top, int rows) {
+        for (int y = 0; y < rows; ++y)
+            CopyRow(reinterpret_cast<const uint32_t*>(picture.constScanLine(y)), out.Row(top + y), width, out.over);
+    };
+    if (!multisample && bands == 1) {
+        Prepare(kept[0][0], area.size());
+        RenderPass(kept[0][0], player, base, area, background, stageScale, smooth, QPointF());
+        copy(kept[0][0], 0, height);
+        return;
+    }
+    const CacheUse flattened(player);
+    if (multisample) {
+        // Band after band, the two threads each drawing two of its samples: the samples of a
+        // band cost nearly the same, where whole bands may differ twofold, which left one thread
+        // idle for a third of a picture. The samples are still in the cache when averaged.
         std::array<QImage, 4>& samples = kept[0];
-        for (int i = 0; i < sampleCount; ++i)
-            Prepare(samples[size_t(i)], area.size());
-        if (!multisample) {
-            RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF());
-            for (int y = 0; y < height; ++y)
-                CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(y), width, out.over);
-            return;
-        }
-        const CacheUse flattened(player);
-        LayerCache layers;
-        auto pass = [&](int i) {
-            RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                       flattened.get(), i, &layers);
-        };
-        auto combine = [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
-                AverageRow(row(0), row(1), row(2), row(3), out.Row(y), width, out.over);
+        for (QImage& sample : samples)
+            Prepare(sample, QSize(width, bandRows));
+        LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
+        const bool shared = int64_t(width) * bandRows >= SharedPixels;
+        for (int band = 0; band < bands; ++band) {
+            const int top = band * bandRows, rows = std::min(bandRows, height - top);
+            // the player is only read, the edge and layer caches guard themselves
+            const auto pass = [&](int i) {
+                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
+                           flattened.get(), i, &layers, top);
+            };
+            const auto combine = [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                    AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
+                }
+            };
+            if (shared) {
+                // samples 0 and 2 on one thread, 1 and 3 on the other, as the shared edges expect
+                RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
+                RunBoth([&] { combine(0, rows / 2); }, [&] { combine(rows / 2, rows); });
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    pass(i);
+                combine(0, rows);
             }
-        };
-        // the player is only read, the edge and layer caches guard themselves
-        if (int64_t(width) * height >= SharedPixels) {
-            RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
-            const int middle = height / 2;
-            RunBoth([&] { combine(0, middle); }, [&] { combine(middle, height); });
-        } else {
-            for (int i = 0; i < 4; ++i)
-                pass(i);
-            combine(0, height);
         }
         return;
     }
-
     for (auto& set : kept)
-        for (int i = 0; i < sampleCount; ++i)
-            Prepare(set[size_t(i)], QSize(width, bandRows));
-    const CacheUse flattened(player);
-    LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
+        Prepare(set[0], QSize(width, bandRows));
     std::atomic<int> nextBand{0};
-    const auto work = [&](std::array<QImage, 4>& samples) {
+    const auto take = [&](QImage& picture) {
         for (int band = nextBand++; band < bands; band = nextBand++) {
-            const int top = band * bandRows, rows = std::min(bandRows, height - top);
-            if (!multisample) {
-                RenderPass(samples[0], player, base, area, background, stageScale, smooth, QPointF(), flattened.get(),
-                           0, nullptr, top);
-                for (int y = 0; y < rows; ++y)
-                    CopyRow(reinterpret_cast<const uint32_t*>(samples[0].constScanLine(y)), out.Row(top + y), width,
-                            out.over);
-                continue;
-            }
-            for (int i = 0; i < 4; ++i)
-                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                           flattened.get(), i, &layers, top);
-            for (int y = 0; y < rows; ++y) {
-                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
-                AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
-            }
+            const int top = band * bandRows;
+            RenderPass(picture, player, base, area, background, stageScale, smooth, QPointF(), flattened.get(), 0,
+                       nullptr, top);
+            copy(picture, top, std::min(bandRows, height - top));
         }
     };
     // the name of a thread_local means the other thread's own: hand over this thread's by reference
-    std::array<QImage, 4>& otherSamples = kept[1];
-    std::array<QImage, 4>& ownSamples = kept[0];
-    RunBoth([&] { work(ownSamples); }, [&] { work(otherSamples); });
+    QImage& other = kept[1][0];
+    QImage& own = kept[0][0];
+    RunBoth([&] { take(own); }, [&] { take(other); });
 }
 
 } // namespace swf

@@ -105,11 +105,11 @@ struct ColorTransform;
 void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
                       const QTransform& stage, const ColorTransform& cx, bool smooth, QPointF offset);
 
-// Four samples per pixel (one at low quality) of area, into out. A picture of more than one band
-// is drawn band by band, by two threads each taking the next band not yet taken, so the samples
-// of a band are still in the cache while they are averaged; each thread has its own band pictures
-// and writes only its bands' rows. The bands share the cut edges and the layers of the picture, as
-// the samples do. A picture of one band draws its samples two at a time instead.
+// Four samples per pixel (one at low quality) of area, into out. A large picture is drawn band by
+// band, so the samples of a band are still in the cache while they are averaged, two threads
+// drawing two samples each. At low quality the two threads take one band after the other, each
+// with its own band picture, writing only its bands' rows. The bands share the cut edges and the
+// layers of the picture, as the samples do.
 void DrawPicture(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
                  double stageScale, bool smooth, bool multisample, const Output& out);
 
