@@ -84,6 +84,17 @@ inline void DivideFloor(int64_t a, int64_t b, int64_t& q, int64_t& r)
     }
 }
 
+// The first column at or right of where edge e, moved by (dx, dy), crosses the centre of row y:
+// q + (r != 0), with q and r the floor and remainder of a division by One * height.
+inline void CrossingAt(const EdgeList::Edge& e, int64_t dx, int64_t dy, int64_t y, int64_t& q, int64_t& r)
+{
+    // ceil((N - Half*h) / (One*h)) as a floor and its remainder
+    const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
+    const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
+    const int64_t yc = y * One + Half;
+    DivideFloor(x0 * h + (yc - y0) * w - Half * h, One * h, q, r);
+}
+
 } // namespace
 
 void EdgeList::Clear()
@@ -317,22 +328,17 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
                     const int64_t rowEnd = RowAt(e.y1 + dy);
                     if (rowEnd <= y)
                         continue;
-                    // column of the first centre at or right of the crossing: ceil((N - Half*h) / (One*h))
-                    const int64_t x0 = e.x0 + dx, y0 = e.y0 + dy;
-                    const int64_t w = e.x1 - e.x0, h = e.y1 - e.y0;
-                    const int64_t yc = y * One + Half;
-                    const int64_t v = x0 * h + (yc - y0) * w - Half * h;
                     int64_t q, r;
-                    DivideFloor(v, One * h, q, r);
+                    CrossingAt(e, dx, dy, y, q, r);
                     if (rowEnd == y + 1) { // most edges of finely cut curves cross a single row and are never stepped
                         single.push_back({ClampColumn(q + (r != 0)), e.dir, e.style, e.other});
                         continue;
                     }
                     Active a;
-                    a.d = One * h;
+                    a.d = One * (e.y1 - e.y0);
                     a.q = q;
                     a.r = r;
-                    DivideFloor(One * w, a.d, a.stepQ, a.stepR);
+                    DivideFloor(One * (e.x1 - e.x0), a.d, a.stepQ, a.stepR);
                     a.rowEnd = rowEnd;
                     a.dir = e.dir;
                     a.style = e.style;
@@ -404,7 +410,7 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
         } else {
             if (single.size() > 1)
                 std::sort(single.begin(), single.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-            walk.Row(int(y), active, single);
+            walk.Row(int(y), active.data(), active.size(), single.data(), single.size());
             single.clear();
         }
         // Moved to its place before it is stepped: copying an edge just stepped would read back
@@ -439,12 +445,12 @@ public:
     {
     }
 
-    void Row(int y, const std::vector<Active>& a, const std::vector<Crossing>& b)
+    void Row(int y, const Active* a, size_t aCount, const Crossing* b, size_t bCount)
     {
         FRuns.clear();
         size_t i = 0, j = 0;
-        while (i < a.size() || j < b.size()) {
-            if (j >= b.size() || (i < a.size() && a[i].x <= b[j].x)) {
+        while (i < aCount || j < bCount) {
+            if (j >= bCount || (i < aCount && a[i].x <= b[j].x)) {
                 Cross(a[i].x, a[i].dir, a[i].style, a[i].other);
                 ++i;
             } else {
@@ -455,10 +461,10 @@ public:
         // An area left open at the end of the row (a contour that does not close) counts no
         // further. Windings only count while one is open, so most rows have nothing to clear.
         if (FOpen != 0) {
-            for (const Active& e : a)
-                Reset(e.style), Reset(e.other);
-            for (const Crossing& c : b)
-                Reset(c.style), Reset(c.other);
+            for (size_t k = 0; k < aCount; ++k)
+                Reset(a[k].style), Reset(a[k].other);
+            for (size_t k = 0; k < bCount; ++k)
+                Reset(b[k].style), Reset(b[k].other);
             FOpen = 0;
         }
         // Where areas overlap, the order of blending matters: the earlier style first. The runs
@@ -567,13 +573,136 @@ private:
     StyleSpanSink& FSink;
 };
 
+// The edges of parts that may cross rows [top, bottom) of the clip: from the first that can reach
+// top (all, when the tallest edge is not known) to the first that starts at or below bottom.
+struct EdgeRange {
+    size_t from, to;
+};
+std::array<EdgeRange, 2> EdgesNear(const SortedEdgeParts& parts, int64_t dy, int64_t top, int64_t bottom)
+{
+    std::array<EdgeRange, 2> range{};
+    for (size_t p = 0; p < parts.lists.size(); ++p) {
+        const auto* list = parts.lists[p];
+        if (!list)
+            continue;
+        const auto begin = list->begin();
+        const auto from = parts.tallest < 0 ? begin : std::partition_point(begin, list->end(), [&](const EdgeList::Edge& e) {
+            return e.y0 <= top * One + Half - parts.tallest - dy;
+        });
+        const auto to = std::partition_point(from, list->end(), [&](const EdgeList::Edge& e) { return RowAt(e.y0 + dy) < bottom; });
+        range[p] = {size_t(from - begin), size_t(to - begin)};
+    }
+    return range;
+}
+
+// Scan's work for edges many times more numerous than the rows (a picture traced into thousands
+// of small areas): every crossing of every edge is written out and sorted by row and column in
+// two counting passes, which costs a few steps per crossing, where the rows of Scan set up,
+// sort and merge edges that mostly live a row or two. False, doing nothing, when the edges are
+// too few for it to pay (unless always) or their crossings too many to hold.
+template <class Walk>
+bool ScanDense(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, Walk& walk, bool always)
+{
+    constexpr int64_t EdgesPerRow = 8;         // fewer, and Scan is as quick
+    constexpr size_t MaxCrossings = 1'000'000; // 40 bytes each while sorted
+    constexpr size_t KeptCrossings = 250'000;  // room kept for the next walk on the thread
+    const int64_t top = clip.top(), bottom = int64_t(clip.bottom()) + 1;
+    const int64_t rows = bottom - top;
+    const int64_t xMin = int64_t(clip.left()) - 1, xMax = int64_t(clip.right()) + 2; // columns kept, both ends in
+    if (rows <= 0 || xMax - xMin + 1 > int64_t(1) << 16)
+        return false;
+    const std::array<EdgeRange, 2> range = EdgesNear(parts, dy, top, bottom);
+    size_t edges = 0;
+    for (const EdgeRange& r : range)
+        edges += r.to - r.from;
+    if (!always && int64_t(edges) < EdgesPerRow * rows)
+        return false;
+    // the crossings within the clip's rows, counted first so that memory stays bounded
+    size_t total = 0;
+    for (size_t p = 0; p < parts.lists.size(); ++p)
+        for (size_t i = range[p].from; i < range[p].to; ++i) {
+            const EdgeList::Edge& e = (*parts.lists[p])[i];
+            const int64_t first = std::max(RowAt(e.y0 + dy), top), last = std::min(RowAt(e.y1 + dy), bottom);
+            total += size_t(std::max<int64_t>(last - first, 0));
+        }
+    if (total > MaxCrossings)
+        return false;
+    thread_local std::vector<Crossing> crossings, sorted;
+    thread_local std::vector<uint32_t> rowOf, rowSorted, counts;
+    crossings.resize(total);
+    rowOf.resize(total);
+    size_t n = 0;
+    for (size_t p = 0; p < parts.lists.size(); ++p)
+        for (size_t i = range[p].from; i < range[p].to; ++i) {
+            const EdgeList::Edge& e = (*parts.lists[p])[i];
+            const int64_t first = std::max(RowAt(e.y0 + dy), top), last = std::min(RowAt(e.y1 + dy), bottom);
+            if (first >= last)
+                continue;
+            int64_t q, r, stepQ = 0, stepR = 0;
+            CrossingAt(e, dx, dy, first, q, r);
+            const int64_t d = One * (e.y1 - e.y0);
+            if (last - first > 1)
+                DivideFloor(One * (e.x1 - e.x0), d, stepQ, stepR);
+            for (int64_t y = first;;) {
+                // columns beyond the clip only count: all of one side sort alike
+                crossings[n] = {int32_t(std::clamp(q + (r != 0), xMin, xMax)), e.dir, e.style, e.other};
+                rowOf[n++] = uint32_t(y - top);
+                if (++y == last)
+                    break;
+                // as Step does
+                const int64_t next = r + stepR;
+                const int64_t carry = next >= d;
+                q += stepQ + carry;
+                r = next - (d & -carry);
+            }
+        }
+    // by column, then (keeping that order) by row
+    sorted.resize(n);
+    rowSorted.resize(n);
+    const size_t columns = size_t(xMax - xMin + 1);
+    counts.assign(columns + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++counts[size_t(crossings[i].x - xMin) + 1];
+    for (size_t c = 1; c <= columns; ++c)
+        counts[c] += counts[c - 1];
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = counts[size_t(crossings[i].x - xMin)]++;
+        sorted[at] = crossings[i];
+        rowSorted[at] = rowOf[i];
+    }
+    counts.assign(size_t(rows) + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++counts[rowSorted[i] + 1];
+    for (size_t y = 1; y <= size_t(rows); ++y)
+        counts[y] += counts[y - 1];
+    // counts[y] is where row y begins; the second pass moves each start past its row
+    for (size_t i = 0; i < n; ++i)
+        crossings[counts[rowSorted[i]]++] = sorted[i];
+    size_t begin = 0;
+    for (int64_t y = 0; y < rows; ++y) {
+        const size_t end = counts[size_t(y)];
+        if (end > begin)
+            walk.Row(int(top + y), nullptr, 0, crossings.data() + begin, end - begin);
+        begin = end;
+    }
+    if (crossings.capacity() > KeptCrossings) {
+        crossings = {};
+        sorted = {};
+        rowOf = {};
+        rowSorted = {};
+        counts = {};
+    }
+    return true;
+}
+
 template <bool NonZero>
 void Walk(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect& clip, int styleCount,
-          StyleCount* counts, StyleSpanSink& sink)
+          StyleCount* counts, StyleSpanSink& sink, RowWalking walking)
 {
     thread_local std::vector<StyleSpan> runs;
     RowWalk<NonZero> walk(counts, styleCount, clip, runs, sink);
-    Scan(parts, dx, dy, clip, walk);
+    if (walking == RowWalking::Stepped || !ScanDense(parts, dx, dy, clip, walk, walking == RowWalking::Sorted))
+        Scan(parts, dx, dy, clip, walk);
 }
 
 } // namespace
@@ -634,7 +763,7 @@ void Rasterize(EdgeList& list, bool nonZero, const QRect& clip, SpanSink& sink)
 
 
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
-                     int styleCount, StyleSpanSink& sink)
+                     int styleCount, StyleSpanSink& sink, RowWalking walking)
 {
     if (styleCount <= 0)
         return;
@@ -648,9 +777,9 @@ void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool 
         counts = many.data();
     }
     if (nonZero)
-        Walk<true>(parts, dx, dy, clip, styleCount, counts, sink);
+        Walk<true>(parts, dx, dy, clip, styleCount, counts, sink, walking);
     else
-        Walk<false>(parts, dx, dy, clip, styleCount, counts, sink);
+        Walk<false>(parts, dx, dy, clip, styleCount, counts, sink, walking);
 }
 
 } // namespace swf

@@ -114,9 +114,13 @@ struct SortedEdgeParts {
                                 // the clip are then passed over without reading them
 };
 
+// How the rows are walked: edges stepped from row to row, or every crossing written out and
+// sorted (for edges far more numerous than the rows); both fill alike. Chosen picks by the edges.
+enum class RowWalking { Chosen, Stepped, Sorted };
+
 // Fills the areas of styles 0 .. styleCount - 1, every edge moved by (dx, dy) in fixed point,
 // each area as Rasterize would fill it alone, in one walk down the rows.
 void RasterizeStyles(const SortedEdgeParts& parts, int64_t dx, int64_t dy, bool nonZero, const QRect& clip,
-                     int styleCount, StyleSpanSink& sink);
+                     int styleCount, StyleSpanSink& sink, RowWalking walking = RowWalking::Chosen);
 
 } // namespace swf

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -80,14 +82,16 @@ TEST(RasterColumns, SlantedEdgesEitherSideOfTheOriginMatchACountAtEveryCentre)
             list.LineTo(QPointF(double(poly[i].x) / One, double(poly[i].y) / One));
         list.Close();
         SortByTop(list.MutableEdges());
-        for (const auto& [dx, dy] : shifts) {
-            SCOPED_TRACE(testing::Message() << "polygon " << p << " shift " << dx << "," << dy);
-            Pixels got;
-            RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, dx, dy, false, clip, 1, got);
-            const auto want = Expected(poly, dx, dy, clip);
-            EXPECT_GT(want.size(), 50u); // each polygon covers something to compare
-            EXPECT_TRUE(got.covered == want) << got.covered.size() << " pixels drawn, " << want.size() << " expected";
-        }
+        for (const auto& [dx, dy] : shifts)
+            for (const RowWalking walking : {RowWalking::Stepped, RowWalking::Sorted}) {
+                SCOPED_TRACE(testing::Message() << "polygon " << p << " shift " << dx << "," << dy
+                                                << (walking == RowWalking::Sorted ? ", crossings sorted" : ""));
+                Pixels got;
+                RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, dx, dy, false, clip, 1, got, walking);
+                const auto want = Expected(poly, dx, dy, clip);
+                EXPECT_GT(want.size(), 50u); // each polygon covers something to compare
+                EXPECT_TRUE(got.covered == want) << got.covered.size() << " pixels drawn, " << want.size() << " expected";
+            }
     }
 }
 
@@ -193,4 +197,90 @@ TEST(RasterColumns, RowsOfTwoEdgesFillAsWhenOtherEdgesShareTheRow)
             EXPECT_EQ(!alone.runs.empty(), c.fills);
         }
     }
+}
+
+namespace {
+
+// The styles blended into each pixel, in the order they are blended: what decides the picture,
+// however the runs are cut.
+struct Layers final : StyleSpanSink {
+    std::map<std::pair<int, int>, std::vector<int>> styles;
+    void Span(int style, int y, int x0, int x1) override
+    {
+        for (int x = x0; x < x1; ++x)
+            styles[{x, y}].push_back(style);
+    }
+};
+
+// A picture traced into many small areas, as vector tracings of photographs are: a jittered grid
+// of triangles, each its own style, with edges shared by neighbours, reaching past the clip on
+// every side; under and over it two large areas that overlap it, and two open sides.
+int Tracing(EdgeList& list, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-0.9, 0.9);
+    constexpr int Cells = 18;
+    constexpr double Step = 4.1, Origin = -9.3;
+    std::vector<QPointF> grid;
+    for (int j = 0; j <= Cells; ++j)
+        for (int i = 0; i <= Cells; ++i)
+            grid.emplace_back(Origin + i * Step + jitter(random), Origin + j * Step + jitter(random));
+    const auto at = [&](int i, int j) { return grid[size_t(j * (Cells + 1) + i)]; };
+    int style = 1; // 0 lies under the tracing
+    list.SetStyles(0, -1);
+    Polygon(list, {{-4.5, 3.25}, {60.1, 10.7}, {20.3, 70.2}});
+    for (int j = 0; j < Cells; ++j)
+        for (int i = 0; i < Cells; ++i) {
+            list.SetStyles(style++, -1);
+            Polygon(list, {at(i, j), at(i + 1, j), at(i, j + 1)});
+            list.SetStyles(style++, -1);
+            Polygon(list, {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    list.SetStyles(style, style - 7); // one edge between two areas of the tracing, and over it
+    Polygon(list, {{12.5, 8.5}, {40.25, 22.5}, {14.75, 35.5}});
+    ++style;
+    list.SetStyles(style++, -1);
+    list.MoveTo({30.2, -3});
+    list.LineTo({33.9, 55.1});
+    list.Jump({44.5, 2.5});
+    list.LineTo({41.1, 52.7});
+    return style;
+}
+
+} // namespace
+
+// A shape of many more edges than rows may be walked by writing out every crossing and sorting
+// them; every pixel must get the same areas, in the same order, as when the edges are stepped.
+TEST(RasterColumns, SortedCrossingsFillAsSteppedEdges)
+{
+    const std::vector<QRect> clips = {QRect(0, 0, 48, 48), QRect(5, 7, 31, 3), QRect(-20, 20, 100, 1)};
+    const std::vector<std::pair<int64_t, int64_t>> shifts = {{0, 0}, {-32, -96}, {96, -32}, {-96, 32}, {32, 96}};
+    for (unsigned seed : {1u, 2u, 3u})
+        for (bool nonZero : {false, true}) {
+            EdgeList list;
+            const int styles = Tracing(list, seed);
+            SortByTop(list.MutableEdges());
+            // the edges in two parts, as the cut edges of a picture come
+            const size_t half = list.Edges().size() / 2;
+            std::vector<EdgeList::Edge> first(list.Edges().begin(), list.Edges().begin() + long(half)),
+                second(list.Edges().begin() + long(half), list.Edges().end());
+            SortByTop(first);
+            SortByTop(second);
+            for (const QRect& clip : clips)
+                for (const auto& [dx, dy] : shifts) {
+                    SCOPED_TRACE(testing::Message() << "seed " << seed << (nonZero ? ", non-zero" : ", even-odd")
+                                                    << ", clip " << clip.x() << "," << clip.y() << " " << clip.width()
+                                                    << "x" << clip.height() << ", shift " << dx << "," << dy);
+                    Layers stepped, sorted, split;
+                    RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, dx, dy, nonZero, clip, styles, stepped,
+                                    RowWalking::Stepped);
+                    RasterizeStyles(SortedEdgeParts{{&list.Edges()}}, dx, dy, nonZero, clip, styles, sorted,
+                                    RowWalking::Sorted);
+                    RasterizeStyles(SortedEdgeParts{{&first, &second}}, dx, dy, nonZero, clip, styles, split,
+                                    RowWalking::Sorted);
+                    EXPECT_GT(stepped.styles.size(), size_t(clip.width() * clip.height() / 2)); // something to compare
+                    EXPECT_TRUE(sorted.styles == stepped.styles);
+                    EXPECT_TRUE(split.styles == stepped.styles);
+                }
+        }
 }
