@@ -833,6 +833,13 @@ void AreaPaints::AddSolid(uint32_t premultiplied)
     FEntries.push_back({premultiplied >> 24 == 0 ? Kind::None : Kind::Solid, premultiplied});
 }
 
+void AreaPaints::AddSolids(const uint32_t* premultiplied, size_t count)
+{
+    FEntries.reserve(FEntries.size() + count);
+    for (size_t i = 0; i < count; ++i)
+        AddSolid(premultiplied[i]);
+}
+
 void AreaPaints::AddGradient(GradientPaint paint)
 {
     bool walked = paint.kind == GradientPaint::Kind::Radial;

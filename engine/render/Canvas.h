@@ -36,6 +36,7 @@ public:
     void Clear();
     void AddNone(); // an area that shows nothing
     void AddSolid(uint32_t premultiplied);
+    void AddSolids(const uint32_t* premultiplied, size_t count);
     void AddGradient(GradientPaint paint);
     void AddBitmap(BitmapPaint paint);
     int Count() const { return int(FEntries.size()); }

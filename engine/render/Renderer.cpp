@@ -315,8 +315,11 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
             const FlattenCache::Halves shared = SharedLayerEdges(ctx, geometry, layer, count, m);
             if (!shared.half[0] || ReachesCanvasRows(ctx, shared)) {
                 ctx.layerPaints.Clear();
-                for (size_t i = 0; i < count; ++i)
-                    AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
+                if (!layer.solidColours.empty() && cx.IsIdentity())
+                    ctx.layerPaints.AddSolids(layer.solidColours.data(), count);
+                else
+                    for (size_t i = 0; i < count; ++i)
+                        AddPaint(ctx, ctx.layerPaints, *layer.fills[i].style, m, cx);
                 FillLayer(ctx, shared, layer, m, shape.nonZeroWinding, ctx.layerPaints);
             }
         }

@@ -1,5 +1,7 @@
 #include "engine/render/ShapeGeometry.h"
 
+#include "engine/render/Canvas.h"
+
 #include <QPainterPathStroker>
 #include <QPen>
 
@@ -198,6 +200,11 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
         }
         for (size_t i = 0; i < layer.fills.size(); ++i)
             AddClosings(layer.fills[i].contours, int32_t(i), layer.borders);
+        if (std::all_of(layer.fills.begin(), layer.fills.end(), [](const ShapeGeometry::Fill& f) {
+                return !f.style->IsGradient() && !f.style->IsBitmap();
+            }))
+            for (const ShapeGeometry::Fill& f : layer.fills)
+                layer.solidColours.push_back(Premultiplied(f.style->color));
         for (size_t i = 0; i < l.lineEdges.size(); ++i) {
             if (l.lineEdges[i].empty())
                 continue;

@@ -35,6 +35,9 @@ struct ShapeGeometry {
         // The edges of all fills, each once, plus straight closings of any fill's open contours:
         // the fills as their contours give them, in one list.
         std::vector<Border> borders;
+        // The premultiplied colour of each fill when all are solid (else empty): a shape of
+        // thousands of fills is painted from these rather than from its styles in every pass.
+        std::vector<uint32_t> solidColours;
     };
     std::vector<Layer> layers;
 };
