@@ -444,6 +444,37 @@ inline void SolidRun(uint32_t* row, const uint8_t* mask, uint32_t color, int x0,
         fill(x0, x1);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// A row's runs from the first on while they are of opaque colours, stored eight pixels at a time:
+// a run's last eight overlap the ones before, and a run shorter than eight is stored through a
+// mask, so that the many short runs of a finely cut picture take no loop. Returns the number
+// of runs done.
+__attribute__((target("avx2"))) size_t OpaqueRunsWide(uint32_t* row, const StyleSpan* spans, size_t count,
+                                                      const AreaPaints& paints)
+{
+    alignas(32) static constexpr int32_t Lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    size_t i = 0;
+    for (; i < count; ++i) {
+        const StyleSpan& s = spans[i];
+        uint32_t colour;
+        if (!paints.OpaqueSolid(s.style, colour))
+            break;
+        const __m256i c = _mm256_set1_epi32(int(colour));
+        const int n = s.x1 - s.x0;
+        uint32_t* p = row + s.x0;
+        if (n >= 8) {
+            for (int k = 8; k < n; k += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k - 8), c);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), c);
+        } else if (n > 0) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Lanes + 8 - n));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(p), first, c);
+        }
+    }
+    return i;
+}
+#endif
+
 struct SolidSink final : SpanSink {
     const Canvas& canvas;
     uint32_t color;
@@ -828,16 +859,22 @@ void AreaPaints::AddNone()
     FEntries.push_back({Kind::None, 0});
 }
 
+AreaPaints::Entry AreaPaints::SolidEntry(uint32_t premultiplied)
+{
+    return {premultiplied >> 24 == 0 ? Kind::None : Kind::Solid, premultiplied};
+}
+
 void AreaPaints::AddSolid(uint32_t premultiplied)
 {
-    FEntries.push_back({premultiplied >> 24 == 0 ? Kind::None : Kind::Solid, premultiplied});
+    FEntries.push_back(SolidEntry(premultiplied));
 }
 
 void AreaPaints::AddSolids(const uint32_t* premultiplied, size_t count)
 {
-    FEntries.reserve(FEntries.size() + count);
+    const size_t first = FEntries.size();
+    FEntries.resize(first + count);
     for (size_t i = 0; i < count; ++i)
-        AddSolid(premultiplied[i]);
+        FEntries[first + i] = SolidEntry(premultiplied[i]);
 }
 
 void AreaPaints::AddGradient(GradientPaint paint)
@@ -912,6 +949,13 @@ void Canvas::FillAreas(const SortedEdgeParts& parts, int64_t dx, int64_t dy, boo
             uint32_t* row = canvas.Row(y);
             const uint8_t* mask = canvas.MaskRow(y);
             for (size_t i = 0; i < count; ++i) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (HasAvx2 && !mask) {
+                    i += OpaqueRunsWide(row, spans + i, count - i, paints);
+                    if (i == count)
+                        break;
+                }
+#endif
                 const StyleSpan& s = spans[i];
                 const AreaPaints::Entry& e = paints.FEntries[size_t(s.style)];
                 if (e.kind == AreaPaints::Kind::Solid)

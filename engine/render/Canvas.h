@@ -40,6 +40,13 @@ public:
     void AddGradient(GradientPaint paint);
     void AddBitmap(BitmapPaint paint);
     int Count() const { return int(FEntries.size()); }
+    // Whether style is an opaque colour, and which.
+    bool OpaqueSolid(int style, uint32_t& colour) const
+    {
+        const Entry& e = FEntries[size_t(style)];
+        colour = e.index;
+        return e.kind == Kind::Solid && (e.index >> 24) == 255;
+    }
 
 private:
     friend class Canvas;
@@ -48,6 +55,7 @@ private:
         Kind kind;
         uint32_t index; // colour for Solid, else the place in its list
     };
+    static Entry SolidEntry(uint32_t premultiplied);
     std::vector<Entry> FEntries;
     std::vector<GradientPaint> FGradients;
     std::vector<BitmapPaint> FBitmaps;

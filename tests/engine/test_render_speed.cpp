@@ -4,6 +4,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Paint.h"
 #include "engine/render/PictureBands.h"
+#include "engine/render/ByteMul.h"
 #include "engine/render/CastRows.h"
 #include "tests/support/GradientFormula.h"
 
@@ -551,3 +552,83 @@ TEST(GradientRamps, KeptRampsAnswerOnlyTheirOwnGradient)
 }
 
 } // namespace
+
+// Runs of opaque colours are stored eight pixels at a time, overlapping or through a mask at
+// their ends: every length from nothing to several groups, at every offset within a group, must
+// colour its own pixels and leave its neighbours as they were; a translucent run between them
+// is blended, and a clip mask keeps the stores to its pixels.
+TEST(SolidRuns, EveryRunCoversItsOwnPixelsOnly)
+{
+    constexpr int Width = 96, Lengths = 42;
+    const uint32_t opaque[2] = {0xFF2040A0u, 0xFFC08010u}, translucent = 0x80402000u; // premultiplied
+    const auto background = [](int x, int y) { return 0xFF000000u | uint32_t(x * 2 + y * 131) % 0xFFFFFF; };
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "under a clip mask" : "no mask");
+        QImage image(Width, Lengths * 8, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < Width; ++x)
+                reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = background(x, y);
+        Canvas canvas(image);
+        // the mask lets every third column through
+        const auto through = [&](int x) { return !masked || x % 3 != 1; };
+        if (masked) {
+            canvas.BeginMask();
+            for (int x = 0; x < Width; ++x) {
+                if (!through(x))
+                    continue;
+                EdgeList column;
+                column.MoveTo({double(x), 0});
+                column.LineTo({x + 1.0, 0});
+                column.LineTo({x + 1.0, double(image.height())});
+                column.LineTo({double(x), double(image.height())});
+                column.Close();
+                canvas.AddToMask(column, false);
+            }
+            canvas.EndMask();
+        }
+        // row y: a run of length y / 8 from column 3 + y % 8, a translucent run of 2, then an
+        // opaque run of the same length again, three areas of one shape
+        EdgeList areas;
+        const auto box = [&](int style, int x0, int x1, int y) {
+            areas.SetStyles(style, -1);
+            areas.MoveTo({double(x0), double(y)});
+            areas.LineTo({double(x1), double(y)});
+            areas.LineTo({double(x1), y + 1.0});
+            areas.LineTo({double(x0), y + 1.0});
+            areas.Close();
+        };
+        for (int y = 0; y < image.height(); ++y) {
+            const int n = y / 8, x = 3 + y % 8;
+            box(0, x, x + n, y);
+            box(1, x + n, x + n + 2, y);
+            box(2, x + n + 2, x + 2 * n + 2, y);
+        }
+        AreaPaints paints;
+        paints.AddSolid(opaque[0]);
+        paints.AddSolid(translucent);
+        paints.AddSolid(opaque[1]);
+        canvas.FillAreas(areas, false, paints);
+        if (masked)
+            canvas.PopMask();
+        for (int y = 0; y < image.height(); ++y) {
+            const int n = y / 8, x0 = 3 + y % 8;
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < Width; ++x) {
+                uint32_t want = background(x, y);
+                if (through(x)) {
+                    if (x >= x0 && x < x0 + n)
+                        want = opaque[0];
+                    else if (x >= x0 + n && x < x0 + n + 2)
+                        want = translucent + ByteMul(want, 255 - (translucent >> 24));
+                    else if (x >= x0 + n + 2 && x < x0 + 2 * n + 2)
+                        want = opaque[1];
+                }
+                if (row[x] != want) {
+                    ADD_FAILURE() << "run length " << n << " from column " << x0 << ": pixel " << x << " is "
+                                  << std::hex << row[x] << ", not " << want;
+                    return;
+                }
+            }
+        }
+    }
+}
