@@ -611,6 +611,11 @@ bool ScanDense(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect
     const int64_t xMin = int64_t(clip.left()) - 1, xMax = int64_t(clip.right()) + 2; // columns kept, both ends in
     if (rows <= 0 || xMax - xMin + 1 > int64_t(1) << 16)
         return false;
+    size_t listed = 0; // an upper bound of the edges near the clip, found without a search
+    for (const auto* list : parts.lists)
+        listed += list ? list->size() : 0;
+    if (!always && int64_t(listed) < EdgesPerRow * rows)
+        return false;
     const std::array<EdgeRange, 2> range = EdgesNear(parts, dy, top, bottom);
     size_t edges = 0;
     for (const EdgeRange& r : range)

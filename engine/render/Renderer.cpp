@@ -107,6 +107,19 @@ bool ReachesCanvasRows(const Context& ctx, const FlattenCache::Halves& shared)
     return bottom + dy >= (int64_t(rows.top()) - 1) * one && top + dy <= (int64_t(rows.bottom()) + 2) * one;
 }
 
+QRectF Bounds(const QTransform& m, const Rect& r)
+{
+    return m.mapRect(QRectF(r.xMin, r.yMin, double(r.xMax) - r.xMin, double(r.yMax) - r.yMin));
+}
+
+// Whether a box (device pixels, the sample offset included) reaches the rows of the canvas, with
+// the same rows to spare as for cut edges.
+bool ReachesCanvasRows(const Context& ctx, const QRectF& box)
+{
+    const QRect rows = ctx.canvas->Bounds();
+    return box.bottom() >= rows.top() - 1 && box.top() <= rows.bottom() + 2;
+}
+
 // Fills a layer's first count fills placed by m, fill i as style i of the paints, in one walk:
 // from the shared edges when there are any.
 void FillLayer(Context& ctx, const FlattenCache::Halves& shared, const ShapeGeometry::Layer& layer, const QTransform& m,
@@ -311,7 +324,11 @@ void DrawShape(Context& ctx, const ShapeCharacter& shape, const QTransform& m, c
         // The layer's fills in one walk down the rows, as if filled one after another; the cap
         // on draws counts each of them.
         const size_t count = std::min(layer.fills.size(), size_t(std::max(ctx.drawsLeft, 0)));
-        if (count > 0) {
+        if (count > 0 && ctx.flattened && !ReachesCanvasRows(ctx, Bounds(m, layer.reach))) {
+            // wholly in other bands: its place among the shared edges is kept without looking
+            // them up, which every pass would otherwise do under the cache's lock
+            ++ctx.areasDrawn;
+        } else if (count > 0) {
             const FlattenCache::Halves shared = SharedLayerEdges(ctx, geometry, layer, count, m);
             if (!shared.half[0] || ReachesCanvasRows(ctx, shared)) {
                 ctx.layerPaints.Clear();
@@ -565,11 +582,6 @@ std::vector<FilterParams> FiltersOf(const DisplayObject& obj)
             out.push_back(std::move(p));
     }
     return out;
-}
-
-QRectF Bounds(const QTransform& m, const Rect& r)
-{
-    return m.mapRect(QRectF(r.xMin, r.yMin, double(r.xMax) - r.xMin, double(r.yMax) - r.yMin));
 }
 
 // Where an object draws, in device pixels, its filters' reach included.

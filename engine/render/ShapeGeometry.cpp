@@ -200,6 +200,17 @@ ShapeGeometry BuildShapeGeometry(const Shape& shape, bool nonZeroWinding)
         }
         for (size_t i = 0; i < layer.fills.size(); ++i)
             AddClosings(layer.fills[i].contours, int32_t(i), layer.borders);
+        if (!layer.borders.empty()) {
+            Rect& r = layer.reach;
+            r = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+            for (const ShapeGeometry::Border& b : layer.borders) {
+                const ShapeGeometry::Segment& g = b.segment;
+                r.xMin = std::min({r.xMin, g.x0, g.x1, g.curved ? g.cx : g.x0});
+                r.xMax = std::max({r.xMax, g.x0, g.x1, g.curved ? g.cx : g.x0});
+                r.yMin = std::min({r.yMin, g.y0, g.y1, g.curved ? g.cy : g.y0});
+                r.yMax = std::max({r.yMax, g.y0, g.y1, g.curved ? g.cy : g.y0});
+            }
+        }
         if (std::all_of(layer.fills.begin(), layer.fills.end(), [](const ShapeGeometry::Fill& f) {
                 return !f.style->IsGradient() && !f.style->IsBitmap();
             }))

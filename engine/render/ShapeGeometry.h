@@ -38,6 +38,9 @@ struct ShapeGeometry {
         // The premultiplied colour of each fill when all are solid (else empty): a shape of
         // thousands of fills is painted from these rather than from its styles in every pass.
         std::vector<uint32_t> solidColours;
+        // The box of every border's points, control points included (twips, shape space): no
+        // fill of the layer reaches outside it, whatever bounds the shape declares.
+        Rect reach;
     };
     std::vector<Layer> layers;
 };

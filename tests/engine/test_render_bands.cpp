@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, FullScreenFrame,
                                          "ruffle-visual/simple_shapes/masks_equal_clipdepth/test.swf",
                                          "ruffle-visual/simple_shapes/heavy_tesselation/test.swf",
                                          "ruffle-visual/filters/any_blur_scales_with_screen/test.swf",
-                                         "ruffle-visual/blend_modes/multiply/test.swf"),
+                                         "ruffle-visual/blend_modes/multiply/test.swf",
+                                         "ruffle-visual/filters/glow_with_alpha_strength/test.swf"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name;
                              for (char c : info.param.substr(14, info.param.size() - 14 - 9))
