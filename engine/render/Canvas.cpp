@@ -762,14 +762,25 @@ struct BitmapSink final : SpanSink {
             if (!paint.smooth) {
                 const uint32_t* r = texelRow(int(Floor(v)));
                 Masked(canvas.MaskRow(y), x0, x1, [&](int a, int b) {
-                    int32_t columns[256], valid[256];
-                    for (int start = a; start < b; start += 256) {
-                        const int n = std::min(256, b - start);
-                        FindNearestColumns(start, n, m11, m21py, dx, columns, valid);
-                        for (int i = 0; i < n; ++i)
-                            if (valid[i])
-                                put(start + i, r[Wrap(columns[i], w)]);
+                    // The columns depend on the run and the row's terms alone: an upright bitmap
+                    // (m21py is then 0 on every row) finds them once for all its rows.
+                    thread_local struct {
+                        int a = 0, b = 0;
+                        double m11 = 0, m21py = 0, dx = 0;
+                        std::vector<int32_t> columns, valid;
+                    } kept;
+                    if (kept.a != a || kept.b != b || kept.m11 != m11 || kept.m21py != m21py || kept.dx != dx ||
+                        kept.columns.empty()) {
+                        kept.columns.resize(size_t(b - a));
+                        kept.valid.resize(size_t(b - a));
+                        FindNearestColumns(a, b - a, m11, m21py, dx, kept.columns.data(), kept.valid.data());
+                        kept.a = a, kept.b = b, kept.m11 = m11, kept.m21py = m21py, kept.dx = dx;
                     }
+                    const int32_t* columns = kept.columns.data();
+                    const int32_t* valid = kept.valid.data();
+                    for (int i = 0; i < b - a; ++i)
+                        if (valid[i])
+                            put(a + i, r[Wrap(columns[i], w)]);
                 });
                 return;
             }
