@@ -21,6 +21,12 @@ Rgba ColorTransform::Apply(Rgba c) const
 
 ColorTransform ColorTransform::Concat(const ColorTransform& in) const
 {
+    // with either one the identity, the products below give the other exactly; most objects
+    // of most movies have no colour transform
+    if (in.IsIdentity())
+        return *this;
+    if (IsIdentity())
+        return in;
     ColorTransform o;
     o.rMul = Clamp16(long(rMul) * in.rMul / 256);
     o.gMul = Clamp16(long(gMul) * in.gMul / 256);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <functional>
 
 using namespace swf;
@@ -73,6 +75,23 @@ TEST(Records, ColorTransformWithAndWithoutAlpha)
     // nesting: outer(inner(c)) equals the concatenation applied once
     ColorTransform outer{128, 256, 256, 256, 10, 0, 0, 0}, inner{256, 256, 256, 256, 20, 0, 0, 0};
     EXPECT_EQ(outer.Concat(inner).Apply(Rgba{100, 0, 0, 255}), outer.Apply(inner.Apply(Rgba{100, 0, 0, 255})));
+}
+
+// An object without a colour transform inside a parent with one (and the other way round) takes
+// the other's transform exactly, extremes included.
+TEST(Records, ConcatWithNoTransformKeepsTheOther)
+{
+    const ColorTransform none;
+    const std::vector<ColorTransform> cases = {
+        {128, 256, 256, 256, 10, 0, 0, 0},
+        {-256, 512, 0, 77, -255, 255, -3, 40},
+        {32767, -32768, 1, -1, 32767, -32768, 255, -255},
+    };
+    for (const ColorTransform& c : cases) {
+        EXPECT_EQ(c.Concat(none), c);
+        EXPECT_EQ(none.Concat(c), c);
+    }
+    EXPECT_EQ(none.Concat(none), none);
 }
 
 TEST(Records, FillStylesByShapeVersion)
