@@ -254,13 +254,27 @@ void EdgeList::AddPath(const QPainterPath& path)
 namespace {
 
 // Without a branch: whether the remainder carries follows the slope, which a predictor guesses badly.
+inline void StepRow(int64_t& q, int64_t& r, int64_t stepQ, int64_t stepR, int64_t d)
+{
+    const int64_t next = r + stepR;
+    const int64_t carry = next >= d;
+    q += stepQ + carry;
+    r = next - (d & -carry);
+}
+
 inline void Step(Active& a)
 {
-    const int64_t r = a.r + a.stepR;
-    const int64_t carry = r >= a.d;
-    a.q += a.stepQ + carry;
-    a.r = r - (a.d & -carry);
+    StepRow(a.q, a.r, a.stepQ, a.stepR, a.d);
     a.SetX();
+}
+
+// The first edge of a list sorted by top that may cross row top (moved by dy): one that starts
+// more than the tallest edge's height above the row's centre ends above it.
+size_t FirstReaching(const std::vector<EdgeList::Edge>& list, int64_t tallest, int64_t dy, int64_t top)
+{
+    const int64_t first = top * One + Half - tallest - dy;
+    return size_t(std::partition_point(list.begin(), list.end(), [first](const EdgeList::Edge& e) { return e.y0 <= first; }) -
+                  list.begin());
 }
 
 // Walks the rows of clip that the edges cross. For each, calls walk.Row(y, active, single) with the
@@ -284,15 +298,10 @@ template <class Walk> void Scan(const SortedEdgeParts& parts, int64_t dx, int64_
     const int64_t yEnd = std::min<int64_t>(RowAt(bottom + dy), int64_t(clip.bottom()) + 1);
     const auto& lists = parts.lists;
     std::array<size_t, std::tuple_size_v<decltype(parts.lists)>> next{};
-    if (parts.tallest >= 0) {
-        // an edge that starts this far above the clip's first row centre ends above it too
-        const int64_t first = int64_t(clip.top()) * One + Half - parts.tallest - dy;
+    if (parts.tallest >= 0)
         for (size_t p = 0; p < lists.size(); ++p)
             if (lists[p])
-                next[p] = size_t(std::partition_point(lists[p]->begin(), lists[p]->end(),
-                                                      [first](const EdgeList::Edge& e) { return e.y0 <= first; }) -
-                                 lists[p]->begin());
-    }
+                next[p] = FirstReaching(*lists[p], parts.tallest, dy, clip.top());
     // The row where the next edge of any part starts; INT64_MAX when all are read.
     const auto nextRow = [&] {
         int64_t row = INT64_MAX;
@@ -586,9 +595,7 @@ std::array<EdgeRange, 2> EdgesNear(const SortedEdgeParts& parts, int64_t dy, int
         if (!list)
             continue;
         const auto begin = list->begin();
-        const auto from = parts.tallest < 0 ? begin : std::partition_point(begin, list->end(), [&](const EdgeList::Edge& e) {
-            return e.y0 <= top * One + Half - parts.tallest - dy;
-        });
+        const auto from = begin + long(parts.tallest < 0 ? 0 : FirstReaching(*list, parts.tallest, dy, top));
         const auto to = std::partition_point(from, list->end(), [&](const EdgeList::Edge& e) { return RowAt(e.y0 + dy) < bottom; });
         range[p] = {size_t(from - begin), size_t(to - begin)};
     }
@@ -654,11 +661,7 @@ bool ScanDense(const SortedEdgeParts& parts, int64_t dx, int64_t dy, const QRect
                 rowOf[n++] = uint32_t(y - top);
                 if (++y == last)
                     break;
-                // as Step does
-                const int64_t next = r + stepR;
-                const int64_t carry = next >= d;
-                q += stepQ + carry;
-                r = next - (d & -carry);
+                StepRow(q, r, stepQ, stepR, d);
             }
         }
     // by column, then (keeping that order) by row
