@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <thread>
 
 namespace swf {
 
@@ -144,8 +146,9 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
                  double stageScale, bool smooth, bool multisample, const Output& out)
 {
     const int width = area.width(), height = area.height();
-    // two sets of band pictures, one per thread, kept for the next picture on this thread: a player
-    // drawing frame after frame would otherwise fault in fresh pages each time
+    // two sets of band pictures (for bands in turn, or one per thread at low quality), kept for the
+    // next picture on this thread: a player drawing frame after frame would otherwise fault in
+    // fresh pages each time
     thread_local std::array<std::array<QImage, 4>, 2> kept;
     // Bands of equal height, and an even number of them: at low quality the two threads take one
     // band after the other, and a short last band left one of them idle for most of a picture.
@@ -166,37 +169,76 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
     }
     const CacheUse flattened(player);
     if (multisample) {
-        // Band after band, the two threads each drawing two of its samples: the samples of a
-        // band cost nearly the same, where whole bands may differ twofold, which left one thread
-        // idle for a third of a picture. The samples are still in the cache when averaged.
-        std::array<QImage, 4>& samples = kept[0];
-        for (QImage& sample : samples)
-            Prepare(sample, QSize(width, bandRows));
         LayerCache layers(4 * bands); // each layer drawn once for the picture, blended into every band
-        const bool shared = int64_t(width) * bandRows >= SharedPixels;
-        for (int band = 0; band < bands; ++band) {
-            const int top = band * bandRows, rows = std::min(bandRows, height - top);
+        const auto pass = [&](QImage& sample, int band, int i) {
             // the player is only read, the edge and layer caches guard themselves
-            const auto pass = [&](int i) {
-                RenderPass(samples[size_t(i)], player, base, area, background, stageScale, smooth, SampleOffsets[i],
-                           flattened.get(), i, &layers, top);
-            };
-            const auto combine = [&](int y0, int y1) {
-                for (int y = y0; y < y1; ++y) {
-                    const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
-                    AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
-                }
-            };
-            if (shared) {
-                // samples 0 and 2 on one thread, 1 and 3 on the other, as the shared edges expect
-                RunBoth([&] { pass(0); pass(2); }, [&] { pass(1); pass(3); });
-                RunBoth([&] { combine(0, rows / 2); }, [&] { combine(rows / 2, rows); });
-            } else {
-                for (int i = 0; i < 4; ++i)
-                    pass(i);
-                combine(0, rows);
+            RenderPass(sample, player, base, area, background, stageScale, smooth, SampleOffsets[i], flattened.get(), i,
+                       &layers, band * bandRows);
+        };
+        const auto rowsOf = [&](int band) { return std::min(bandRows, height - band * bandRows); };
+        const auto combine = [&](const std::array<QImage, 4>& samples, int band, int y0, int y1) {
+            const int top = band * bandRows;
+            for (int y = y0; y < y1; ++y) {
+                const auto row = [&](int i) { return reinterpret_cast<const uint32_t*>(samples[size_t(i)].constScanLine(y)); };
+                AverageRow(row(0), row(1), row(2), row(3), out.Row(top + y), width, out.over);
             }
+        };
+        if (int64_t(width) * bandRows < SharedPixels) {
+            std::array<QImage, 4>& samples = kept[0];
+            for (QImage& sample : samples)
+                Prepare(sample, QSize(width, bandRows));
+            for (int band = 0; band < bands; ++band) {
+                for (int i = 0; i < 4; ++i)
+                    pass(samples[size_t(i)], band, i);
+                combine(samples, band, 0, rowsOf(band));
+            }
+            return;
         }
+        // Sample after sample, band after band, each taken by whichever thread is free; a band is
+        // averaged by the thread that draws its last sample while the other goes on with the next
+        // band. Two fixed pairs of samples per band left a thread idle for up to a third of each
+        // band. Bands use the two sets of pictures in turn; the samples are still in the cache
+        // when averaged. (A thread_local's name means the other thread's own: both use this one's.)
+        std::array<std::array<QImage, 4>, 2>& sets = kept;
+        for (auto& set : sets)
+            for (QImage& sample : set)
+                Prepare(sample, QSize(width, bandRows));
+        const int tasks = 4 * bands;
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        const std::unique_ptr<std::atomic<int>[]> left(new std::atomic<int>[size_t(bands)]);
+        const std::unique_ptr<std::atomic<bool>[]> averaged(new std::atomic<bool>[size_t(bands)]);
+        for (int band = 0; band < bands; ++band) {
+            left[size_t(band)] = 4;
+            averaged[size_t(band)] = false;
+        }
+        const auto work = [&] {
+            try {
+                for (int task = next++; task < tasks && !failed; task = next++) {
+                    const int band = task / 4, i = task % 4;
+                    std::array<QImage, 4>& samples = sets[size_t(band % 2)];
+                    // the set still holds the band two before until that one is averaged
+                    while (band >= 2 && !averaged[size_t(band - 2)].load(std::memory_order_acquire)) {
+                        if (failed)
+                            return;
+                        std::this_thread::yield();
+                    }
+                    pass(samples[size_t(i)], band, i);
+                    // the last band is averaged by both threads once both are done
+                    if (--left[size_t(band)] == 0 && band + 1 < bands) {
+                        combine(samples, band, 0, rowsOf(band));
+                        averaged[size_t(band)].store(true, std::memory_order_release);
+                    }
+                }
+            } catch (...) {
+                failed = true; // the other thread must not wait for a band this one will not finish
+                throw;
+            }
+        };
+        RunBoth(work, work);
+        const std::array<QImage, 4>& last = sets[size_t((bands - 1) % 2)];
+        const int rows = rowsOf(bands - 1);
+        RunBoth([&] { combine(last, bands - 1, 0, rows / 2); }, [&] { combine(last, bands - 1, rows / 2, rows); });
         return;
     }
     for (auto& set : kept)
