@@ -203,6 +203,8 @@ void DrawPicture(const Player& player, const QTransform& base, const QRect& area
         for (auto& set : sets)
             for (QImage& sample : set)
                 Prepare(sample, QSize(width, bandRows));
+        RunBoth([&] { DrawLayersAhead(player, base, area, stageScale, smooth, flattened.get(), layers, 0); },
+                [&] { DrawLayersAhead(player, base, area, stageScale, smooth, flattened.get(), layers, 1); });
         const int tasks = 4 * bands;
         std::atomic<int> next{0};
         std::atomic<bool> failed{false};

@@ -30,10 +30,13 @@ class LayerCache {
 public:
     struct Entry {
         std::once_flag once;
+        std::atomic<bool> claimed{false}; // taken by one of the threads drawing the layers ahead
+        const void* object = nullptr;     // the display object drawn
         QRect region;
         QImage image; // null: nothing to blend
         bool direct = false; // over the budget: each pass draws the layer itself
         int draws = 0;
+        int budget = 0; // the draws it was allowed: a pass with fewer may have to stop within it
         std::atomic<int> uses{0};
     };
     // Layers kept for the passes still to come stay within this many pixels; past it a layer is
@@ -96,6 +99,13 @@ void AverageRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, const u
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
                 FlattenCache* flattened = nullptr, int sample = 0, LayerCache* layers = nullptr, int top = -1);
+
+// The layers a picture drawn in bands will blend, drawn ahead into layers by two threads at once,
+// each calling this with its own half (0 or 1): each takes the next layer not taken, where in
+// the passes a thread waits while the other draws a layer with a helper. Walks the display list
+// as RenderPass does, drawing nothing of its own (Renderer.cpp).
+void DrawLayersAhead(const Player& player, const QTransform& base, const QRect& area, double stageScale, bool smooth,
+                     FlattenCache* flattened, LayerCache& layers, int half);
 
 // One sample pass of what a sprite shows (its drawing and children, not its own placement) into
 // image, cleared first: m takes the sprite's twips to the image's pixels, stage the stage's twips

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 namespace swf {
@@ -51,6 +52,7 @@ struct Context {
     size_t layersDrawn = 0;               // this pass's count, the layers' key in layers
     QTransform stage{};                   // stage twips to this canvas, for masks set by scripts
     QRect picture{};                      // the whole picture when the canvas holds a band of it
+    bool ahead = false;                   // drawing the layers ahead of the passes, nothing else
 };
 
 // A child's transform to the canvas inside a parent placed by parent, its translation on whole
@@ -715,7 +717,10 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
     const double pixelScale = ctx.stageScale * 20;
     if (ctx.layers && !ctx.inLayer) {
         const std::shared_ptr<LayerCache::Entry> entry = ctx.layers->Get(ctx.layersDrawn++);
-        std::call_once(entry->once, [&] {
+        const int budget = std::max(ctx.drawsLeft, 0);
+        const auto draw = [&] {
+            entry->object = &obj;
+            entry->budget = budget;
             if (!drawn)
                 return;
             if (!ctx.layers->Keep(plan.region)) {
@@ -729,7 +734,7 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             // the samples differ by their offsets alone: the content's edges are cut once for all four
             FlattenCache edges;
             edges.Begin();
-            auto draw = [&](int i) {
+            auto drawSample = [&](int i) {
                 size_t areas = 0;
                 draws[size_t(i)] = DrawLayerContent(ctx, obj, plan,
                                                     QTransform::fromTranslate(-SampleOffsets[i].x(), -SampleOffsets[i].y()),
@@ -737,10 +742,10 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             };
             const bool large = int64_t(plan.region.width()) * plan.region.height() >= 40'000;
             if (large) {
-                RunBoth([&] { draw(0); draw(2); }, [&] { draw(1); draw(3); });
+                RunBoth([&] { drawSample(0); drawSample(2); }, [&] { drawSample(1); drawSample(3); });
             } else {
                 for (int i = 0; i < 4; ++i)
-                    draw(i);
+                    drawSample(i);
             }
             edges.End();
             entry->draws = draws[3];
@@ -766,14 +771,34 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
             ApplyColorTransform(out, cx);
             entry->region = plan.region;
             entry->image = std::move(out);
-        });
-        if (!entry->direct) {
+        };
+        if (ctx.ahead) {
+            // a layer the other thread took is passed over: its draws are not known here, so this
+            // walk may go on past where the passes stop, which only costs a layer they never use
+            if (!entry->claimed.exchange(true)) {
+                std::call_once(entry->once, draw);
+                // the passes draw a layer over the budget themselves, with shared areas this walk
+                // does not count: it stops, leaving the layers after it to the passes
+                ctx.drawsLeft = entry->direct ? -1 : ctx.drawsLeft - entry->draws;
+            }
+            return;
+        }
+        std::call_once(entry->once, draw);
+        // Drawn for this very object, with what the pass would have drawn: a layer drawn ahead
+        // had as many draws left as the pass or more, and it is the same where it needed fewer
+        // than either.
+        const bool same = entry->object == &obj && (entry->budget == budget || entry->draws <= std::min(entry->budget, budget));
+        if (!entry->direct && same) {
             ctx.drawsLeft -= entry->draws;
             if (drawn && !entry->image.isNull() && entry->region == plan.region)
                 BlendLayer(*ctx.canvas, entry->image, plan.region.topLeft(), mode);
             ctx.layers->Used(*entry);
             return;
         }
+        // drawn for another object or budget (as only a walk ahead of the passes can): every pass
+        // finds the same, and draws its own as with a layer over the budget
+        if (!entry->direct)
+            ctx.layers->Used(*entry);
     }
     if (!drawn)
         return;
@@ -899,6 +924,25 @@ void RenderPass(QImage& image, const Player& player, const QTransform& base, con
     DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
     DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
     DrawFocusRect(ctx, player, base, shift, stageScale);
+}
+
+void DrawLayersAhead(const Player& player, const QTransform& base, const QRect& area, double stageScale, bool smooth,
+                     FlattenCache* flattened, LayerCache& layers, int half)
+{
+    // a canvas of no rows, far from the picture: every shape passes it by, keeping its count
+    QImage none;
+    Canvas canvas(none, std::numeric_limits<int>::min() / 2);
+    // at the first sample's offset, as the first pass places everything
+    const QPointF offset = SampleOffsets[0];
+    const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
+    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, half, 0, {}, {}};
+    ctx.layers = &layers;
+    ctx.stage = base * shift;
+    ctx.picture = QRect(0, 0, area.width(), area.height());
+    ctx.ahead = true;
+    DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
+    DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
 }
 
 void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,

@@ -4,6 +4,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/swf/Movie.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/OneFrameMovie.h"
+#include "tests/support/SwfEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 using namespace swf;
 
@@ -153,26 +156,17 @@ std::pair<double, double> Differences(const QImage& a, const QImage& b)
     return {double(any) / n, double(large) / n};
 }
 
-class FullScreenFrame : public testing::TestWithParam<std::string> {};
-
 // A full-screen frame (drawn in bands by two threads, straight into the image) against the same
 // frame drawn through a painter onto a small image that shows one window of it: a picture of one
 // band, drawn the old way, then copied by the painter. Only the shift of the window may move a
 // gradient's or an edge's rounding by a step.
-TEST_P(FullScreenFrame, BandsMatchTheFrameDrawnWhole)
+void ExpectWindowsMatch(const Player& player, const std::vector<QRect>& windows)
 {
-    const auto movie = CorpusMovie(GetParam());
-    if (!movie)
-        GTEST_SKIP() << "corpus not found";
-    Player player(movie);
-    player.GotoFrame(std::max(1, int(std::lround(player.TotalFrames() * 0.618))));
     for (Quality q : {Quality::High, Quality::Low}) {
         RenderOptions options;
         options.quality = q;
         const QImage full = RenderFrameImage(player, QSize(1920, 1080), options);
-        // windows of one band each, across several of the full picture's bands (273 rows at this width)
-        // and at its edges
-        for (const QRect window : {QRect(800, 120, 320, 700), QRect(0, 780, 360, 300), QRect(1500, 0, 420, 150)}) {
+        for (const QRect& window : windows) {
             SCOPED_TRACE(std::string(q == Quality::High ? "high" : "low") + " window at " +
                          std::to_string(window.x()) + "," + std::to_string(window.y()));
             QImage part(window.size(), QImage::Format_ARGB32); // not premultiplied: the painter copies
@@ -186,6 +180,59 @@ TEST_P(FullScreenFrame, BandsMatchTheFrameDrawnWhole)
             EXPECT_LT(large, 0.0005);
         }
     }
+}
+
+class FullScreenFrame : public testing::TestWithParam<std::string> {};
+
+TEST_P(FullScreenFrame, BandsMatchTheFrameDrawnWhole)
+{
+    const auto movie = CorpusMovie(GetParam());
+    if (!movie)
+        GTEST_SKIP() << "corpus not found";
+    Player player(movie);
+    player.GotoFrame(std::max(1, int(std::lround(player.TotalFrames() * 0.618))));
+    // windows of one band each, across several of the full picture's bands (273 rows at this width)
+    // and at its edges
+    ExpectWindowsMatch(player, {QRect(800, 120, 320, 700), QRect(0, 780, 360, 300), QRect(1500, 0, 420, 150)});
+}
+
+// A full-screen frame draws its layers ahead of its bands, the two threads taking one layer after
+// another, and the passes blend them in their order; a window small enough for one thread draws
+// each layer where its pass reaches it. Translucent boxes overlapping in a grid, each a layer of
+// its own (filters, blend modes, a cached bitmap), so any layer out of order or lost shows.
+TEST(FullScreenFrameLayers, DrawnAheadAsInThePasses)
+{
+    using namespace swftest;
+    Bytes tags;
+    const std::vector<Bytes> filters = {
+        GlowFilter(ShadowRecord{{0, 0, 200, 255}, 5, 5}),
+        DropShadowFilter(ShadowRecord{{40, 0, 0, 200}, 3, 6, 0.7, 4}),
+        BlurFilter(4, 2, 2),
+        BevelFilter(BevelRecord{{0, 0, 0, 255}, {255, 255, 255, 255}, 2, 2}),
+    };
+    for (int i = 0; i < 24; ++i) {
+        const uint16_t id = uint16_t(i + 1);
+        tags = Concat({tags, Box(id, (i % 6) * 15 + 2, (i / 6) * 22 + 4, 24, 30,
+                                 Rgba8{uint8_t(40 * (i % 6)), uint8_t(60 * (i / 6)), uint8_t(255 - 10 * i), 170})});
+        Place3 p;
+        p.depth = uint16_t(i + 1);
+        p.characterId = id;
+        if (i % 5 == 4)
+            p.cacheAsBitmap = 1;
+        else
+            p.filters = {filters[size_t(i % 4)]};
+        if (i % 3 == 2)
+            p.blendMode = 3 + i % 4; // multiply, screen, lighten, darken
+        tags = Concat({tags, PlaceObject3Tag(p)});
+    }
+    Player player(Movie(tags));
+    // the stage (100 px) shows as 1080 px from x 420; windows under 200,000 pixels, across
+    // the full picture's bands
+    ExpectWindowsMatch(player, {QRect(440, 20, 420, 460), QRect(820, 250, 400, 480), QRect(1000, 640, 480, 400),
+                                QRect(420, 700, 300, 380)});
+    // the boxes are drawn: layered colour in the middle of the grid, not the background
+    const QImage full = RenderFrameImage(player, QSize(1920, 1080), {});
+    EXPECT_NE(full.pixel(960, 540) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FullScreenFrame,
