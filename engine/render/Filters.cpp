@@ -69,12 +69,14 @@ Plane AlphaOf(const QImage& img)
 {
     const int w = img.width(), h = img.height();
     Plane a(w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        uint8_t* out = a.Row(y);
-        for (int x = 0; x < w; ++x)
-            out[x] = uint8_t(row[x] >> 24);
-    }
+    SplitWork(h, int64_t(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+            uint8_t* out = a.Row(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = uint8_t(row[x] >> 24);
+        }
+    });
     return a;
 }
 
@@ -484,26 +486,32 @@ void BoxBlur(QImage& image, double sizeX, double sizeY, int passes)
         return;
     const int w = image.width(), h = image.height();
     std::array<Plane, 4> planes{Plane(w, h), Plane(w, h), Plane(w, h), Plane(w, h)};
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = Line(image, y);
-        for (size_t c = 0; c < 4; ++c) {
-            uint8_t* out = planes[c].Row(y);
-            const int shift = 24 - 8 * int(c);
-            for (int x = 0; x < w; ++x)
-                out[x] = uint8_t(row[x] >> shift);
+    const Rows rows(image);
+    const int64_t pixels = int64_t(w) * h;
+    SplitWork(h, pixels, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = rows[y];
+            for (size_t c = 0; c < 4; ++c) {
+                uint8_t* out = planes[c].Row(y);
+                const int shift = 24 - 8 * int(c);
+                for (int x = 0; x < w; ++x)
+                    out[x] = uint8_t(row[x] >> shift);
+            }
         }
-    }
+    });
     for (Plane& p : planes)
         BlurPlane(p, sizeX, sizeY, passes);
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = Line(image, y);
-        const uint8_t *a = planes[0].Row(y), *r = planes[1].Row(y), *g = planes[2].Row(y), *b = planes[3].Row(y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t A = a[x];
-            row[x] = (A << 24) | (std::min<uint32_t>(r[x], A) << 16) | (std::min<uint32_t>(g[x], A) << 8) |
-                     std::min<uint32_t>(b[x], A);
+    SplitWork(h, pixels, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = rows[y];
+            const uint8_t *a = planes[0].Row(y), *r = planes[1].Row(y), *g = planes[2].Row(y), *b = planes[3].Row(y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t A = a[x];
+                row[x] = (A << 24) | (std::min<uint32_t>(r[x], A) << 16) | (std::min<uint32_t>(g[x], A) << 8) |
+                         std::min<uint32_t>(b[x], A);
+            }
         }
-    }
+    });
 }
 
 // Moves a picture up by one row, the bottom row left empty.
