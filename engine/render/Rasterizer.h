@@ -27,6 +27,10 @@ public:
         int other = -1;         // an area the edge also bounds, counted against its direction
     };
     static constexpr int FractionBits = 8;
+    static constexpr int64_t One = int64_t(1) << FractionBits;
+    // Coordinates are cut to +-Limit, which keeps every product of the exact crossing test inside
+    // 64 bits (about two million pixels).
+    static constexpr int64_t Limit = int64_t(1) << 29;
     static constexpr double Tolerance = 0.1; // largest flattening error, pixels
 
     void SetTransform(const QTransform& m); // kept until set again
