@@ -17,6 +17,10 @@
 
 #include <QPainterPath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -976,6 +980,18 @@ void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance&
 
 // Script bitmaps' host, made for every player drawn through this renderer.
 const bool kScriptBitmaps = (InstallScriptBitmapHost(), true);
+
+// Every frame takes and frees buffers of megabytes (band samples, layers, filter planes). The C
+// library gave freed memory at the top of a thread's heap back to the system, so in some processes
+// (by how their heaps happened to lie) every frame faulted the same pages in again: a third more
+// processor time. The process keeps what it frees up to a bound instead.
+const bool kKeepFreedMemory = [] {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+    return true;
+}();
 
 namespace {
 
