@@ -117,9 +117,9 @@ void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance&
 
 // Four samples per pixel (one at low quality) of area, into out. A large picture is drawn band by
 // band, so the samples of a band are still in the cache while they are averaged, two threads
-// taking the samples one after another. At low quality the two threads take one band after the other, each
-// with its own band picture, writing only its bands' rows. The bands share the cut edges and the
-// layers of the picture, as the samples do.
+// taking the samples one after another, its layers drawn ahead. At low quality the two threads
+// take one band after the other, each with its own band picture, writing only its bands' rows.
+// The bands share the cut edges and the layers of the picture, as the samples do.
 void DrawPicture(const Player& player, const QTransform& base, const QRect& area, const QColor& background,
                  double stageScale, bool smooth, bool multisample, const Output& out);
 
