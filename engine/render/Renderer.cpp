@@ -731,8 +731,8 @@ void DrawLayered(Context& ctx, const DisplayObject& obj, const QTransform& m, co
                 entry->direct = true;
                 return;
             }
-            // the four samples of the content, averaged, filtered once; the other sample pass
-            // waits on this meanwhile, so large layers draw two samples on another thread
+            // the four samples of the content, averaged, filtered once; large layers draw two
+            // samples on a helper thread
             std::array<QImage, 4> samples;
             std::array<int, 4> draws{};
             // the samples differ by their offsets alone: the content's edges are cut once for all four
@@ -912,41 +912,47 @@ void DrawFocusRect(Context& ctx, const Player& player, const QTransform& base, c
 
 } // namespace
 
+namespace {
+
+// The display list walked onto canvas at a sample offset, as every pass of a picture walks it;
+// banded: the canvas holds rows of the picture, whose layers the passes share.
+void WalkPicture(Canvas& canvas, const Player& player, const QTransform& base, const QRect& area, double stageScale,
+                 bool smooth, QPointF offset, FlattenCache* flattened, int sample, LayerCache* layers, bool banded,
+                 bool ahead)
+{
+    const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
+    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
+                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
+    ctx.layers = layers;
+    ctx.stage = base * shift;
+    if (banded)
+        ctx.picture = QRect(0, 0, area.width(), area.height());
+    ctx.ahead = ahead;
+    DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
+    DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
+    DrawFocusRect(ctx, player, base, shift, stageScale);
+}
+
+} // namespace
+
 void RenderPass(QImage& image, const Player& player, const QTransform& base, const QRect& area,
                 const QColor& background, double stageScale, bool smooth, QPointF offset,
                 FlattenCache* flattened, int sample, LayerCache* layers, int top)
 {
     image.fill(background);
     Canvas canvas(image, std::max(top, 0));
-    const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
-    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
-                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, sample, 0, {}, {}};
-    ctx.layers = layers;
-    ctx.stage = base * shift;
-    if (top >= 0 && layers)
-        ctx.picture = QRect(0, 0, area.width(), area.height());
-    DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
-    DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
-    DrawFocusRect(ctx, player, base, shift, stageScale);
+    WalkPicture(canvas, player, base, area, stageScale, smooth, offset, flattened, sample, layers, top >= 0 && layers,
+                false);
 }
 
 void DrawLayersAhead(const Player& player, const QTransform& base, const QRect& area, double stageScale, bool smooth,
                      FlattenCache* flattened, LayerCache& layers, int half)
 {
-    // a canvas of no rows, far from the picture: every shape passes it by, keeping its count
+    // a canvas of no rows, far from the picture: every shape passes it by, keeping its count;
+    // at the first sample's offset, as the first pass places everything
     QImage none;
     Canvas canvas(none, std::numeric_limits<int>::min() / 2);
-    // at the first sample's offset, as the first pass places everything
-    const QPointF offset = SampleOffsets[0];
-    const QTransform shift = QTransform::fromTranslate(-area.x() - offset.x(), -area.y() - offset.y());
-    Context ctx{&canvas, player, QRectF(0, 0, area.width(), area.height()), stageScale, smooth,
-                QTransform::fromTranslate(offset.x(), offset.y()), MaxDrawsPerFrame, {}, flattened, half, 0, {}, {}};
-    ctx.layers = &layers;
-    ctx.stage = base * shift;
-    ctx.picture = QRect(0, 0, area.width(), area.height());
-    ctx.ahead = true;
-    DrawDrawing(ctx, player.RootDrawing(), base * shift, ColorTransform{});
-    DrawList(ctx, player.Root(), base * shift, ColorTransform{}, 0);
+    WalkPicture(canvas, player, base, area, stageScale, smooth, SampleOffsets[0], flattened, half, &layers, true, true);
 }
 
 void RenderSpritePass(QImage& image, const Player& player, const SpriteInstance& sprite, const QTransform& m,
